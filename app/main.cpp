@@ -1,0 +1,94 @@
+// gloamdeep: the game client. A window by default, or headless and scripted.
+#include <CLI/CLI.hpp>
+
+#include <cstdio>
+#include <iostream>
+#include <memory>
+#include <set>
+#include <sstream>
+
+#include "app/game_setup.h"
+#include "app/session.h"
+#include "platform/engine/game.h"
+#include "platform/headless/headless.h"
+#if 0  // window backend: wired once it lands
+#include "platform/sdl/sdl_backend.h"
+#define GD_HAS_SDL 1
+#endif
+
+int main(int argc, char** argv) {
+    CLI::App app{"Gloamdeep"};
+    bool headless = false, android = false, demo = false;
+    long long frames = 300;
+    std::string script, dump, dumpFrames, configDir, dataDir, screen = "640x480", server, record;
+    unsigned long long seed = 0;
+    app.add_flag("--headless", headless, "Run without a window or audio device");
+    app.add_option("--frames", frames, "Frames to run headless")->check(CLI::NonNegativeNumber);
+    app.add_option("--script", script, "Input script (FRAME COMMAND ARGS per line)");
+    app.add_option("--dump", dump, "Write a JSON state dump here");
+    app.add_option("--dump-frames", dumpFrames, "Frames to dump, comma separated (default: the last)");
+    app.add_option("--seed", seed, "Random seed (default: from the clock)");
+    app.add_option("--config-dir", configDir, "Where settings.ini lives");
+    app.add_option("--data-dir", dataDir, "Where the embedded server keeps its database");
+    app.add_flag("--android", android, "Run the Android paths (touch controls, on-screen keyboard)");
+    app.add_option("--screen", screen, "Screen size WxH");
+    app.add_option("--server", server, "Service address (ws://host:port); default: the embedded server");
+    app.add_option("--record", record, "Record the input of a windowed session as a script");
+    app.add_flag("--demo", demo, "Start in the engine's demo room");
+    CLI11_PARSE(app, argc, argv);
+
+    gd::GameConfig cfg;
+    cfg.configDir = configDir;
+    cfg.userDataDir = dataDir;
+    cfg.serverUrl = server;
+    cfg.android = android;
+    cfg.seed = seed;
+    cfg.fixedSeed = app.count("--seed") > 0 || headless;
+    if (std::sscanf(screen.c_str(), "%dx%d", &cfg.screenW, &cfg.screenH) != 2 || cfg.screenW <= 0 || cfg.screenH <= 0) {
+        std::cerr << "--screen wants WxH, e.g. 640x480\n";
+        return 2;
+    }
+
+    try {
+        std::unique_ptr<gd::Backend> backend;
+        gd::HeadlessBackend* hb = nullptr;
+        if (headless) {
+            auto h = std::make_unique<gd::HeadlessBackend>();
+            hb = h.get();
+            if (!script.empty()) h->loadScript(script);
+            std::set<long long> wanted;
+            std::stringstream ss(dumpFrames);
+            for (std::string item; std::getline(ss, item, ',');)
+                if (!item.empty()) wanted.insert(std::stoll(item));
+            if (wanted.empty()) wanted.insert(frames);
+            h->setDumpFrames(wanted);
+            backend = std::move(h);
+        } else {
+#ifdef GD_HAS_SDL
+            backend = gd::makeSdlBackend(record);
+#else
+            std::cerr << "this build has no window backend; use --headless\n";
+            return 2;
+#endif
+        }
+        gd::Game game(cfg, backend.get());
+        gd::Session session(game);  // the embedded server when no address is given
+        gd::setupGame(game, demo);
+        game.start();
+        if (headless) {
+            for (long long f = 0; f < frames && game.runFrame(); ++f) {
+            }
+            if (!dump.empty() && !hb->writeDump(dump)) {
+                std::cerr << "cannot write " << dump << "\n";
+                return 1;
+            }
+        } else {
+            while (game.runFrame()) {
+            }
+        }
+    } catch (const std::exception& e) {
+        std::cerr << "gloamdeep: " << e.what() << "\n";
+        return 1;
+    }
+    return 0;
+}

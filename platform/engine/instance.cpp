@@ -1,0 +1,189 @@
+#include "instance.h"
+
+#include <cmath>
+
+#include "game.h"
+
+namespace gd {
+
+namespace {
+constexpr double kPi = 3.14159265358979323846;
+double degToRad(double d) { return d * kPi / 180.0; }
+}  // namespace
+
+bool Instance::isA(std::string_view kindName) const {
+    const Kind* k = game_->kind(kindName);
+    return k && kind_->isA(*k);
+}
+
+void Instance::destroy() {
+    if (!alive_) return;
+    alive_ = false;
+    game_->garbage_ = true;
+    onDestroy();
+}
+
+void Instance::perform(int userEvent) { game_->perform(this, userEvent); }
+
+void Instance::drawSelf() {
+    if (sprite_index < 0) return;
+    game_->drawSpriteExt(sprite_index, image_index, x, y, image_xscale, image_yscale, image_angle, image_blend,
+                         image_alpha);
+}
+
+
+Value Instance::get(std::string_view name, int index) const {
+    if (name == "x") return x;
+    if (name == "y") return y;
+    if (name == "xprevious") return xprevious;
+    if (name == "yprevious") return yprevious;
+    if (name == "xstart") return xstart;
+    if (name == "ystart") return ystart;
+    if (name == "depth") return depth;
+    if (name == "visible") return visible;
+    if (name == "persistent") return persistent;
+    if (name == "sprite_index") return sprite_index;
+    if (name == "image_index") return image_index;
+    if (name == "image_speed") return image_speed;
+    if (name == "image_xscale") return image_xscale;
+    if (name == "image_yscale") return image_yscale;
+    if (name == "image_angle") return image_angle;
+    if (name == "image_blend") return static_cast<double>(image_blend);
+    if (name == "image_alpha") return image_alpha;
+    if (name == "mask_index") return mask_index;
+    if (name == "hspeed") return hspeed;
+    if (name == "vspeed") return vspeed;
+    if (name == "speed") return speed();
+    if (name == "direction") return direction();
+    if (name == "gravity") return gravity;
+    if (name == "gravity_direction") return gravity_direction;
+    if (name == "friction") return friction;
+    if (name == "id") return id_;
+    if (name == "alarm") return (index >= 0 && index < kAlarms) ? alarm[index] : -1;
+    if (const FieldDef* f = kind_->field(name)) return f->get(*this, index);
+    std::string key(name);
+    if (index >= 0) key += "[" + std::to_string(index) + "]";
+    auto it = vars.find(key);
+    return it == vars.end() ? Value(0) : it->second;
+}
+
+void Instance::set(std::string_view name, const Value& v, int index) {
+    double d = v.num();
+    if (name == "x") x = d;
+    else if (name == "y") y = d;
+    else if (name == "depth") depth = d;
+    else if (name == "visible") visible = v.truthy();
+    else if (name == "persistent") persistent = v.truthy();
+    else if (name == "sprite_index") sprite_index = static_cast<int>(d);
+    else if (name == "image_index") image_index = d;
+    else if (name == "image_speed") image_speed = d;
+    else if (name == "image_xscale") image_xscale = d;
+    else if (name == "image_yscale") image_yscale = d;
+    else if (name == "image_angle") image_angle = d;
+    else if (name == "image_blend") image_blend = static_cast<Colour>(d);
+    else if (name == "image_alpha") image_alpha = d;
+    else if (name == "mask_index") mask_index = static_cast<int>(d);
+    else if (name == "hspeed") hspeed = d;
+    else if (name == "vspeed") vspeed = d;
+    else if (name == "speed") setSpeed(d);
+    else if (name == "direction") setDirection(d);
+    else if (name == "gravity") gravity = d;
+    else if (name == "gravity_direction") gravity_direction = d;
+    else if (name == "friction") friction = d;
+    else if (name == "alarm") {
+        if (index >= 0 && index < kAlarms) alarm[index] = static_cast<int>(d);
+    } else if (const FieldDef* f = kind_->field(name)) {
+        f->set(*this, v, index);
+    } else {
+        std::string key(name);
+        if (index >= 0) key += "[" + std::to_string(index) + "]";
+        vars[key] = v;
+    }
+}
+
+bool Instance::hasMask() const {
+    if (mask_index == kNoMask) return false;
+    int s = mask_index >= 0 ? mask_index : sprite_index;
+    const SpriteInfo* info = s >= 0 ? game_->sprite(s) : nullptr;
+    return info && info->look != "none";  // "none" sprites draw nothing and touch nothing
+}
+
+Rect Instance::bboxAt(double px, double py) const {
+    int s = mask_index >= 0 ? mask_index : sprite_index;
+    const SpriteInfo* info = mask_index == kNoMask ? nullptr : game_->sprite(s);
+    if (!info) return Rect{px, py, px, py};
+    double l = px + (info->bboxLeft - info->originX) * image_xscale;
+    double r = px + (info->bboxRight + 1 - info->originX) * image_xscale;
+    double t = py + (info->bboxTop - info->originY) * image_yscale;
+    double b = py + (info->bboxBottom + 1 - info->originY) * image_yscale;
+    if (l > r) std::swap(l, r);
+    if (t > b) std::swap(t, b);
+    return Rect{l, t, r - 1, b - 1};
+}
+
+bool Instance::placeMeeting(double px, double py, std::string_view kindName) const {
+    return game_->meetingAt(*this, px, py, kindName) != nullptr;
+}
+
+Instance* Instance::instancePlace(double px, double py, std::string_view kindName) const {
+    return game_->meetingAt(*this, px, py, kindName);
+}
+
+bool Instance::outsideRoom() const {
+    Rect b = hasMask() ? bbox() : Rect{x, y, x, y};
+    return b.right < 0 || b.bottom < 0 || b.left > game_->roomWidth() || b.top > game_->roomHeight();
+}
+
+double Instance::speed() const { return std::hypot(hspeed, vspeed); }
+
+double Instance::direction() const {
+    if (hspeed == 0 && vspeed == 0) return 0;
+    double d = std::atan2(-vspeed, hspeed) * 180.0 / kPi;
+    return d < 0 ? d + 360 : d;
+}
+
+void Instance::motionSet(double dir, double spd) {
+    hspeed = std::cos(degToRad(dir)) * spd;
+    vspeed = -std::sin(degToRad(dir)) * spd;
+    if (std::fabs(hspeed) < 1e-9) hspeed = 0;
+    if (std::fabs(vspeed) < 1e-9) vspeed = 0;
+}
+
+void Instance::setSpeed(double s) {
+    double d = direction();
+    if (speed() == 0 && dirMemo_ >= 0) d = dirMemo_;
+    motionSet(d, s);
+}
+
+void Instance::setDirection(double d) {
+    dirMemo_ = std::fmod(std::fmod(d, 360) + 360, 360);
+    motionSet(dirMemo_, speed());
+}
+
+void Instance::moveTowards(double tx, double ty, double spd) {
+    double dx = tx - x, dy = ty - y;
+    double dist = std::hypot(dx, dy);
+    if (dist <= spd || dist == 0) {
+        x = tx;
+        y = ty;
+        return;
+    }
+    x += dx / dist * spd;
+    y += dy / dist * spd;
+}
+
+void Instance::pathStart(const std::string& path, double spd, int endAction, bool relative) {
+    const PathDef* p = game_->path(path);
+    if (!p || p->points.empty()) return;
+    path_index = path;
+    path_position = 0;
+    path_speed = spd;
+    path_endaction = endAction;
+    path_xoff = relative ? x - p->points.front().first : 0;
+    path_yoff = relative ? y - p->points.front().second : 0;
+    hspeed = vspeed = 0;
+}
+
+void Instance::pathEnd() { path_index.clear(); }
+
+}  // namespace gd

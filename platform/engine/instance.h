@@ -1,0 +1,134 @@
+#pragma once
+// The base of every object kind's instances. Lifecycle, in frame order:
+//   onCreate          at once, inside Game::create (the creator may set fields right after)
+//   onBeginStep       early update
+//   onAlarm(n)        a countdown timer reached 0 (it may be re-armed inside)
+//   onStep            update
+//   (motion, paths, contacts: onCollision)
+//   onEndStep         late update
+//   onDrawBegin/onDraw/onDrawEnd   once per enabled view, by depth (larger depth first)
+//   onDrawGui/onDrawGuiEnd         screen overlay, in overlay coordinates
+// Instances created during a phase first run in the next frame. destroy() runs
+// onDestroy at once and frees the instance at the next safe point; a gone or
+// suspended instance runs nothing and is invisible to every query.
+#include <array>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "types.h"
+#include "value.h"
+
+namespace gd {
+
+class Game;
+class Kind;
+
+constexpr int kAlarms = 12;
+constexpr int kNoMask = -2;  // mask_index: no collision at all
+constexpr int kNoSprite = -1;
+
+struct SystemEvent {
+    std::string type;  // "gamepad discovered", "gamepad lost"
+    int pad = -1;
+};
+
+class Instance {
+public:
+    virtual ~Instance() = default;
+
+    // Handlers; the defaults do nothing except onDraw, which draws the sprite.
+    virtual void onCreate() {}
+    virtual void onDestroy() {}
+    virtual void onBeginStep() {}
+    virtual void onAlarm(int /*n*/) {}
+    virtual void onStep() {}
+    virtual void onEndStep() {}
+    virtual void onDrawBegin() {}
+    virtual void onDraw() { drawSelf(); }
+    virtual void onDrawEnd() {}
+    virtual void onDrawGui() {}
+    virtual void onDrawGuiEnd() {}
+    virtual void onRoomStart() {}
+    virtual void onRoomEnd() {}
+    virtual void onGameEnd() {}
+    virtual void onUser(int /*n*/) {}          // custom events 0..15
+    virtual void onMousePressed(int /*button*/) {}
+    virtual void onSystemEvent(const SystemEvent&) {}
+    virtual void onNetworkEvent(const Value&) {}
+    virtual void onAnimationEnd() {}
+    virtual void onPathEnd() {}
+    virtual void onCollision(Instance& /*other*/) {}  // every overlapping frame, kinds from Kind::contacts
+
+    Game& game() const { return *game_; }
+    int id() const { return id_; }
+    const Kind& kind() const { return *kind_; }
+    bool isA(std::string_view kindName) const;
+    bool alive() const { return alive_; }
+    bool active() const { return alive_ && active_; }
+
+    void destroy();                 // instance_destroy
+    void perform(int userEvent);    // this instance's custom event, synchronously
+    void drawSelf();
+
+    // Fields by name: built-in ones, the kind's declared fields, then free-form vars.
+    Value get(std::string_view name, int index = -1) const;
+    void set(std::string_view name, const Value& v, int index = -1);
+    // Free-form values set by name that no field declares.
+    std::unordered_map<std::string, Value> vars;
+
+    // Collision box in room coordinates at the current position (or at (px, py)).
+    bool hasMask() const;
+    Rect bbox() const { return bboxAt(x, y); }
+    Rect bboxAt(double px, double py) const;
+    bool placeMeeting(double px, double py, std::string_view kindName) const;
+    Instance* instancePlace(double px, double py, std::string_view kindName) const;
+    bool outsideRoom() const;
+
+    // Motion: hspeed/vspeed are the truth; speed and direction are derived.
+    double speed() const;
+    double direction() const;  // degrees, counter-clockwise, y down
+    void setSpeed(double s);
+    void setDirection(double d);
+    void motionSet(double dir, double spd);
+    void moveTowards(double tx, double ty, double spd);
+    // Paths: registered by name in Game::paths(); endAction 0 stop, 1 restart, 2 reverse.
+    void pathStart(const std::string& path, double spd, int endAction, bool relative);
+    void pathEnd();
+
+    // Built-in fields.
+    double x = 0, y = 0, xprevious = 0, yprevious = 0, xstart = 0, ystart = 0;
+    double depth = 0;
+    bool visible = true;
+    bool persistent = false;
+    int sprite_index = kNoSprite;
+    double image_index = 0, image_speed = 1;
+    double image_xscale = 1, image_yscale = 1, image_angle = 0;
+    Colour image_blend = kWhite;
+    double image_alpha = 1;
+    int mask_index = kNoSprite;  // kNoSprite: the sprite's own box
+    double hspeed = 0, vspeed = 0, gravity = 0, gravity_direction = 270, friction = 0;
+    std::array<int, kAlarms> alarm{};  // -1 off, else frames left
+
+    // Path state.
+    std::string path_index;
+    double path_position = 0, path_speed = 0;
+    int path_endaction = 0;
+    double path_xoff = 0, path_yoff = 0;
+
+protected:
+    Instance() { alarm.fill(-1); }
+
+private:
+    friend class Game;
+    Game* game_ = nullptr;
+    const Kind* kind_ = nullptr;
+    int id_ = 0;
+    long long seq_ = 0;        // creation order
+    long long bornFrame_ = 0;  // first frame its phases run: the next one
+    bool alive_ = true;
+    bool active_ = true;
+    double dirMemo_ = -1;  // direction kept while the speed is 0
+};
+
+}  // namespace gd

@@ -1,0 +1,324 @@
+// The engine's semantics: frame order, timers, events, rooms, suspension,
+// collisions, views, text, settings and two games side by side.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/engine/game.h"
+#include "platform/headless/headless.h"
+
+namespace gd {
+namespace {
+
+using Log = std::vector<std::string>;
+
+// Records what runs, in order, into a log kept by the test.
+class Probe : public Instance {
+public:
+    static Log* log;
+    std::string tag;
+    void note(const std::string& what) { if (log) log->push_back(tag + ":" + what); }
+    void onCreate() override { note("create"); }
+    void onBeginStep() override { note("begin"); }
+    void onStep() override { note("step"); }
+    void onEndStep() override { note("end"); }
+    void onAlarm(int n) override { note("alarm" + std::to_string(n)); }
+    void onUser(int n) override { note("user" + std::to_string(n)); }
+    void onRoomStart() override { note("roomstart"); }
+    void onDestroy() override { note("destroy"); }
+    void onDraw() override { note("draw"); }
+};
+Log* Probe::log = nullptr;
+
+class Early : public Probe {};  // a flag writer that runs first
+class Wall : public Instance {};
+class BrickWall : public Wall {};
+
+struct EngineTest : ::testing::Test {
+    std::filesystem::path dir = std::filesystem::temp_directory_path() / ("gd-engine-" + std::to_string(::getpid()));
+    HeadlessBackend backend;
+    Log log;
+    std::unique_ptr<Game> game;
+
+    void SetUp() override {
+        std::filesystem::create_directories(dir);
+        Probe::log = &log;
+        game = make();
+    }
+    void TearDown() override {
+        game.reset();
+        Probe::log = nullptr;
+        std::filesystem::remove_all(dir);
+    }
+    std::unique_ptr<Game> make() {
+        GameConfig cfg;
+        cfg.dataDir = GD_TEST_DATA;
+        cfg.configDir = dir.string();
+        cfg.fixedSeed = true;
+        cfg.seed = 7;
+        auto g = std::make_unique<Game>(cfg, &backend);
+        g->addKind<Probe>("Probe").field("tag", &Probe::tag);
+        g->addKind<Early>("Early", "Probe").priority(-10);
+        g->addKind<Wall>("Wall");
+        g->addKind<BrickWall>("BrickWall", "Wall");
+        return g;
+    }
+    Probe* probe(const std::string& tag, double x = 0, double y = 0, const char* kind = "Probe") {
+        auto* p = dynamic_cast<Probe*>(game->create(kind, x, y));
+        p->tag = tag;
+        return p;
+    }
+};
+
+TEST_F(EngineTest, FrameRunsPhasesInOrderWithPriorities) {
+    game->start();
+    probe("a");
+    probe("e", 0, 0, "Early");
+    log.clear();
+    game->step();
+    EXPECT_EQ(log, (Log{"e:begin", "a:begin", "e:step", "a:step", "e:end", "a:end", "a:draw", "e:draw"}));
+}
+
+TEST_F(EngineTest, InstancesCreatedDuringAPhaseRunFromTheNextFrame) {
+    game->start();
+    struct Spawner : Probe {
+        void onStep() override {
+            Probe::onStep();
+            if (!spawned) {
+                spawned = true;
+                auto* c = dynamic_cast<Probe*>(game().create("Probe"));
+                c->tag = "child";  // the creator sets fields right after create
+            }
+        }
+        bool spawned = false;
+    };
+    game->addKind<Spawner>("Spawner", "Probe");
+    probe("s", 0, 0, "Spawner");
+    game->step();
+    EXPECT_EQ(log, (Log{":create", "s:begin", "s:step", ":create", "s:end", "s:draw", "child:draw"}));
+    log.clear();
+    game->step();
+    EXPECT_EQ(log[0], "s:begin");
+    EXPECT_EQ(log[1], "child:begin");
+}
+
+TEST_F(EngineTest, TimersCountFramesAndMayBeRearmed) {
+    game->start();
+    struct Ticker : Probe {
+        void onAlarm(int n) override {
+            Probe::onAlarm(n);
+            if (++fired < 3) alarm[n] = 2;
+        }
+        int fired = 0;
+    };
+    game->addKind<Ticker>("Ticker", "Probe");
+    auto* t = dynamic_cast<Ticker*>(game->create("Ticker"));
+    t->alarm[3] = 2;
+    std::vector<long long> at;
+    for (int f = 0; f < 10; ++f) {
+        size_t before = log.size();
+        game->step();
+        for (size_t k = before; k < log.size(); ++k)
+            if (log[k] == ":alarm3") at.push_back(game->frame());
+    }
+    EXPECT_EQ(at, (std::vector<long long>{2, 4, 6}));
+}
+
+TEST_F(EngineTest, CustomEventsSkipGoneAndSuspendedInstances) {
+    game->start();
+    Probe* a = probe("a");
+    Probe* b = probe("b");
+    Probe* c = probe("c");
+    game->deactivateInstance(b);
+    c->destroy();
+    log.clear();
+    game->performAll("Probe", 4);
+    a->perform(2);
+    EXPECT_EQ(log, (Log{"a:user4", "a:user2"}));
+}
+
+TEST_F(EngineTest, DestroyIsDeferredAndAnInstanceMayRemoveItselfInCreate) {
+    game->start();
+    struct Ghost : Instance {
+        void onCreate() override { destroy(); }
+    };
+    game->addKind<Ghost>("Ghost");
+    Instance* g = game->create("Ghost");
+    ASSERT_NE(g, nullptr);
+    EXPECT_FALSE(g->alive());
+    EXPECT_EQ(game->count("Ghost"), 0);
+    struct SelfKill : Probe {
+        void onStep() override {
+            destroy();
+            tag = "still-here";  // the handler runs to its end
+            Probe::onStep();
+        }
+    };
+    game->addKind<SelfKill>("SelfKill", "Probe");
+    probe("k", 0, 0, "SelfKill");
+    game->step();
+    EXPECT_NE(std::find(log.begin(), log.end(), "still-here:step"), log.end());
+    EXPECT_EQ(game->count("SelfKill"), 0);
+}
+
+TEST_F(EngineTest, RoomChangeWaitsForTheSafePointAndKeepsPlacedIdsAndPersistents) {
+    RoomDef& a = game->defineRoom("room_a");
+    a.place("Probe", 10, 10, {{"tag", "p1"}});
+    a.place("Probe", 20, 10, {{"tag", "p2"}});
+    game->defineRoom("room_b").place("Probe", 5, 5, {{"tag", "b1"}});
+    game->start();
+    std::vector<int> idsFirst;
+    for (Instance* i : game->all("Probe")) idsFirst.push_back(i->id());
+    Probe* keeper = probe("keeper");
+    keeper->persistent = true;
+    log.clear();
+    game->gotoRoom(1);
+    EXPECT_EQ(game->roomIndex(), 0);  // not under a running handler
+    game->step();
+    EXPECT_EQ(game->roomIndex(), 1);
+    // placed instances are created with their settings, then every room-entry handler runs, persistent ones too
+    Log tail(log.end() - 3, log.end());
+    EXPECT_EQ(tail, (Log{":create", "keeper:roomstart", "b1:roomstart"}));
+    game->gotoRoom(0);
+    game->step();
+    std::vector<int> idsAgain;
+    for (Instance* i : game->all("Probe"))
+        if (i != keeper) idsAgain.push_back(i->id());
+    EXPECT_EQ(idsFirst, idsAgain);
+    EXPECT_TRUE(keeper->alive());
+    EXPECT_LT(idsFirst[0], 10000000);  // runtime ids never collide with placed ones
+    EXPECT_GE(keeper->id(), 10000000);
+    game->gotoRoom(300);  // not in the room table: ignored
+    game->step();
+    EXPECT_EQ(game->roomIndex(), 0);
+}
+
+TEST_F(EngineTest, SuspendedInstancesKeepFieldsAndAreInvisibleToQueries) {
+    game->start();
+    Probe* near = probe("near", 100, 100);
+    Probe* far = probe("far", 900, 900);
+    far->sprite_index = 0;
+    far->hspeed = 0;
+    far->vars["note"] = Value("kept");
+    game->deactivateRegion(0, 0, 640, 480, false);
+    EXPECT_TRUE(near->active());
+    EXPECT_FALSE(far->active());
+    EXPECT_EQ(game->count("Probe"), 1);
+    EXPECT_EQ(game->collisionPoint(905, 905, "Probe"), nullptr);
+    EXPECT_EQ(game->find(far->id()), nullptr);
+    log.clear();
+    game->step();
+    for (const auto& l : log) EXPECT_EQ(l.rfind("far", 0), std::string::npos) << l;
+    game->activateRegion(800, 800, 200, 200, true);
+    EXPECT_TRUE(far->active());
+    EXPECT_EQ(far->vars["note"].str(), "kept");
+    EXPECT_EQ(game->activeCount(), 2);
+}
+
+TEST_F(EngineTest, CollisionsIncludeDerivedKindsAndFollowScale) {
+    game->start();
+    Instance* w = game->create("BrickWall", 100, 100);
+    w->sprite_index = 0;  // 16x16 box at the origin
+    w->image_xscale = 2;  // now 32 wide
+    Instance* me = game->create("Probe", 0, 0);
+    me->sprite_index = 1;  // feet box: x-7..x+6, y-8..y-1
+    EXPECT_TRUE(game->collisionPoint(130, 110, "Wall"));
+    EXPECT_FALSE(game->collisionPoint(133, 110, "Wall"));
+    EXPECT_TRUE(me->placeMeeting(95, 105, "Wall"));
+    EXPECT_FALSE(me->placeMeeting(90, 105, "Wall"));
+    EXPECT_FALSE(me->placeMeeting(110, 100, "Wall"));  // feet end just above the wall
+    EXPECT_TRUE(me->placeMeeting(110, 101, "Wall"));
+    EXPECT_EQ(me->instancePlace(110, 101, "Wall"), w);
+    w->mask_index = kNoMask;
+    EXPECT_FALSE(me->placeMeeting(110, 101, "Wall"));
+}
+
+TEST_F(EngineTest, ViewFollowsWithBordersAndStaysInTheRoom) {
+    RoomDef& r = game->defineRoom("room_a");
+    r.width = 2000;
+    r.height = 480;
+    r.views[0].enabled = true;
+    r.views[0].w = 640;
+    r.views[0].h = 480;
+    r.views[0].hborder = 320;
+    r.views[0].vborder = 240;
+    game->start();
+    Instance* p = game->create("Probe", 100, 200);
+    game->view(0).follow = p->id();
+    game->step();
+    EXPECT_DOUBLE_EQ(game->view(0).x, 0);
+    p->x = 1000;
+    game->step();
+    EXPECT_DOUBLE_EQ(game->view(0).x, 680);
+    p->x = 1990;
+    game->step();
+    EXPECT_DOUBLE_EQ(game->view(0).x, 1360);  // clamped to the room's right edge
+}
+
+TEST_F(EngineTest, TextMeasuresLinesBrokenByHash) {
+    game->setFont(0);
+    double one = game->textWidth("abc");
+    EXPECT_GT(one, 0);
+    EXPECT_DOUBLE_EQ(game->textWidth("abc#a"), one);
+    EXPECT_DOUBLE_EQ(game->textWidth("a#abcd"), game->textWidth("abcd"));
+    EXPECT_DOUBLE_EQ(game->textHeight("a#b#c"), 3 * game->textHeight("a"));
+    EXPECT_GT(game->textWidth("\xE2\x99\xA5"), 0);  // any code point draws as some glyph
+    EXPECT_GT(game->textWidth("abc", 1), one);      // the bigger font is wider
+}
+
+TEST_F(EngineTest, SettingsRoundTripAndSurviveAReload) {
+    game->settings().write("OPTIONS", "Music", 0);
+    game->settings().write("Controls", "opacity", 55.5);
+    game->settings().write("Names", "who", Value("a b\nc"));
+    Ini again;
+    again.open((dir / "settings.ini").string());
+    EXPECT_EQ(again.read("OPTIONS", "Music", 1).num(), 0);
+    EXPECT_EQ(again.readReal("Controls", "opacity", 70), 55.5);
+    EXPECT_EQ(again.readString("Names", "who", ""), "a b c");
+    EXPECT_EQ(again.read("OPTIONS", "Missing", 3).num(), 3);
+}
+
+TEST_F(EngineTest, SoundsPlayForTheirLengthAndStopByHandleOrAsset) {
+    game->start();
+    int h = game->playSound("snd_blip");
+    int loop = game->playSound(0, 0, true);
+    EXPECT_TRUE(game->soundIsPlaying(1));
+    EXPECT_TRUE(game->soundIsPlaying(h));
+    game->step();
+    game->step();
+    game->step();
+    game->step();
+    EXPECT_FALSE(game->soundIsPlaying(1));  // 0.1 s is 3 frames
+    EXPECT_TRUE(game->soundIsPlaying(loop));
+    game->stopSound(0);
+    EXPECT_FALSE(game->soundIsPlaying(loop));
+    EXPECT_EQ(game->playSound("no_such_sound"), -1);
+}
+
+TEST_F(EngineTest, TwoGamesRunSideBySide) {
+    auto other = make();
+    game->start();
+    other->start();
+    game->global("Level") = 5;
+    probe("mine");
+    other->step();
+    game->step();
+    EXPECT_EQ(other->global("Level").num(), 0);
+    EXPECT_EQ(other->count("Probe"), 0);
+    EXPECT_EQ(game->count("Probe"), 1);
+}
+
+TEST_F(EngineTest, ValuesConvertLikeTheGameScripts) {
+    EXPECT_EQ(Value("12abc").num(), 12);
+    EXPECT_EQ(Value("abc").num(), 0);
+    EXPECT_EQ(Value(3.0).str(), "3");
+    EXPECT_EQ(Value(2.5).str(), "2.5");
+    EXPECT_EQ(substr1("h\xC3\xA9llo", 2, 3), "\xC3\xA9ll");
+    EXPECT_EQ(lower("ZoV"), "zov");
+    EXPECT_TRUE(Value(0.1 * 3) == Value(0.3));
+}
+
+}  // namespace
+}  // namespace gd

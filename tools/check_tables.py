@@ -1,0 +1,325 @@
+#!/usr/bin/env python3
+"""Validate the asset and number tables in data/.
+
+Usage:
+  tools/check_tables.py [--data DIR] [--docs DIR]
+
+Without --docs only the tables themselves are checked (format, unique
+numbers and names, 365 rooms, font files present). With --docs DIR every
+Markdown file in DIR is scanned for asset names and numbers, and each one
+must resolve in the tables. Exit status 0 when everything passes.
+"""
+import argparse
+import json
+import os
+import re
+import sys
+
+LOOKS = {"none", "figure", "heart", "bullet", "box", "button", "panel",
+         "portrait", "prop", "wall", "icon", "background", "text_icon"}
+SYNTHS = {"blip", "noise", "chirp", "tune"}
+FONT_DIR = "/usr/share/fonts/truetype/dejavu"
+ROOM_COUNT = 365
+
+errors = []
+
+
+def err(msg):
+    errors.append(msg)
+
+
+def load(data_dir, name):
+    path = os.path.join(data_dir, name)
+    try:
+        with open(path, encoding="utf-8") as f:
+            rows = json.load(f)
+    except (OSError, ValueError) as e:
+        err(f"{name}: cannot read: {e}")
+        return []
+    if not isinstance(rows, list):
+        err(f"{name}: top level is not a list")
+        return []
+    return rows
+
+
+def check_rows(table, rows, fields):
+    """fields: name -> type or tuple of types; every row must have exactly these."""
+    seen_n, seen_name = {}, {}
+    for i, r in enumerate(rows):
+        if not isinstance(r, dict):
+            err(f"{table}[{i}]: not an object")
+            continue
+        keys = set(r)
+        need = {k for k, (_, opt) in fields.items() if not opt}
+        allowed = set(fields)
+        if not need <= keys or not keys <= allowed:
+            err(f"{table}[{i}]: keys {sorted(keys)}, expected {sorted(need)} (+ optional {sorted(allowed - need)})")
+            continue
+        for k, (typ, _) in fields.items():
+            if k in r and (not isinstance(r[k], typ) or isinstance(r[k], bool)):
+                err(f"{table}[{i}]: field {k} has type {type(r[k]).__name__}")
+        n, name = r.get("n"), r.get("name")
+        if n in seen_n:
+            err(f"{table}: number {n} used by {seen_n[n]} and {name}")
+        seen_n[n] = name
+        if name in seen_name:
+            err(f"{table}: name {name} used by {seen_name[name]} and {n}")
+        seen_name[name] = n
+        if isinstance(n, int) and n < 0:
+            err(f"{table}: negative number {n}")
+    return seen_n, seen_name
+
+
+NUM = (int, float)
+
+
+def check_tables(data_dir):
+    t = {}
+    base = {"n": (int, False), "name": (str, False)}
+    for table in ("rooms", "objects", "scripts", "patterns"):
+        t[table] = check_rows(table, load(data_dir, table + ".json"), base)
+
+    fonts = load(data_dir, "fonts.json")
+    t["fonts"] = check_rows("fonts", fonts, {**base, "file": (str, False), "size": (int, False)})
+    for r in fonts:
+        if isinstance(r, dict):
+            if r.get("size", 0) <= 0:
+                err(f"fonts: {r.get('name')} has size {r.get('size')}")
+            f = r.get("file", "")
+            if os.path.basename(f) != f or not f.startswith("DejaVu") or not f.endswith(".ttf"):
+                err(f"fonts: {r.get('name')} file {f!r} is not a DejaVu face name")
+            elif os.path.isdir(FONT_DIR) and not os.path.exists(os.path.join(FONT_DIR, f)):
+                err(f"fonts: {r.get('name')} file {f} not installed in {FONT_DIR}")
+
+    sprites = load(data_dir, "sprites.json")
+    t["sprites"] = check_rows("sprites", sprites, {
+        **base, "w": (int, False), "h": (int, False), "frames": (int, False),
+        "ox": (int, False), "oy": (int, False), "bbox": (list, False),
+        "look": (str, False), "color": (int, False)})
+    for r in sprites:
+        if not isinstance(r, dict):
+            continue
+        name, w, h = r.get("name"), r.get("w", 0), r.get("h", 0)
+        if w < 1 or h < 1 or r.get("frames", 0) < 1:
+            err(f"sprites: {name} has size {w}x{h} and {r.get('frames')} frames")
+        bb = r.get("bbox")
+        if not (isinstance(bb, list) and len(bb) == 4 and all(isinstance(v, int) for v in bb)):
+            err(f"sprites: {name} bbox {bb!r} is not four integers")
+        else:
+            left, top, right, bottom = bb
+            if not (0 <= left <= right < w and 0 <= top <= bottom < h):
+                err(f"sprites: {name} bbox {bb} outside its {w}x{h} image")
+        if r.get("look") not in LOOKS:
+            err(f"sprites: {name} has unknown look {r.get('look')!r}")
+        if not 0 <= r.get("color", -1) <= 0xFFFFFF:
+            err(f"sprites: {name} colour {r.get('color')} is not 24-bit")
+
+    sounds = load(data_dir, "sounds.json")
+    t["sounds"] = check_rows("sounds", sounds, {
+        **base, "group": (int, False), "synth": (str, False), "freq": (NUM, False),
+        "len": (NUM, False), "seed": (int, True)})
+    for r in sounds:
+        if not isinstance(r, dict):
+            continue
+        name = r.get("name")
+        if r.get("group") not in (0, 1):
+            err(f"sounds: {name} group {r.get('group')} is neither 0 (music) nor 1 (effects)")
+        if r.get("synth") not in SYNTHS:
+            err(f"sounds: {name} has unknown synth {r.get('synth')!r}")
+        if r.get("synth") == "tune" and "seed" not in r:
+            err(f"sounds: tune {name} has no seed")
+        if r.get("len", 0) < 0 or r.get("freq", 0) < 0:
+            err(f"sounds: {name} has a negative length or frequency")
+    t["sound_groups"] = {r.get("n"): r.get("group") for r in sounds if isinstance(r, dict)}
+    music0 = [r for r in sounds if isinstance(r, dict) and r.get("n") == 0]
+    if not music0 or music0[0].get("group") != 0:
+        err("sounds: track 0 (title music) missing or not in the music group")
+
+    rooms_n = t["rooms"][0]
+    if sorted(rooms_n) != list(range(ROOM_COUNT)):
+        missing = sorted(set(range(ROOM_COUNT)) - set(rooms_n))
+        extra = sorted(set(rooms_n) - set(range(ROOM_COUNT)))
+        err(f"rooms: expected numbers 0..{ROOM_COUNT - 1} once each; missing {missing[:10]}, extra {extra[:10]}")
+    return t
+
+
+# ---- cross-check against the design documents ----
+
+NOT_ROOMS = {"room_spd"}
+
+
+def md_tables(text):
+    """Yield (header cells, body rows) of each pipe table."""
+    lines = text.splitlines()
+    i = 0
+    while i < len(lines) - 1:
+        if lines[i].startswith("|") and re.match(r'^\|(\s*:?-+:?\s*\|)+\s*$', lines[i + 1]):
+            split = lambda s: [c.strip() for c in s.strip().strip("|").split("|")]
+            header, body = split(lines[i]), []
+            i += 2
+            while i < len(lines) and lines[i].startswith("|"):
+                body.append(split(lines[i]))
+                i += 1
+            yield header, body
+        else:
+            i += 1
+
+
+def scan_docs(docs_dir, t):
+    texts = []
+    for fn in sorted(os.listdir(docs_dir)):
+        if fn.endswith(".md"):
+            with open(os.path.join(docs_dir, fn), encoding="utf-8") as f:
+                texts.append((fn, f.read()))
+    sprites_n, sprites_name = t["sprites"]
+    sounds_n, sounds_name = t["sounds"]
+    fonts_n, fonts_name = t["fonts"]
+    rooms_n, rooms_name = t["rooms"]
+    pats_n, pats_name = t["patterns"]
+    objs_n, objs_name = t["objects"]
+    scr_n, scr_name = t["scripts"]
+    sounds_group = t["sound_groups"]
+    checked = 0
+
+    def need(kind, table, key, where):
+        nonlocal checked
+        checked += 1
+        if key not in table:
+            err(f"docs {where}: {kind} {key!r} not in the tables")
+
+    def pair(kind, by_name, name, n, where):
+        nonlocal checked
+        checked += 1
+        if by_name.get(name) != n:
+            err(f"docs {where}: {kind} {name} is {n} there but {by_name.get(name)} in the table")
+
+    for fn, text in texts:
+        # names in backticks or double quotes
+        for m in re.finditer(r'[`"]((?:spr[A-Z_]|snd[A-Z_]|mus_|room_|fnt_)[A-Za-z0-9_]*)[`"]', text):
+            name = m.group(1)
+            if name.startswith("sprite") or name == "musDat":
+                continue
+            if name.startswith("spr"):
+                need("sprite", sprites_name, name, fn)
+            elif name.startswith("snd") or name.startswith("mus_"):
+                need("sound", sounds_name, name, fn)
+            elif name.startswith("room_"):
+                if name.endswith("_") or name in NOT_ROOMS:
+                    continue
+                need("room", rooms_name, name, fn)
+            elif name.startswith("fnt_"):
+                need("font", fonts_name, name, fn)
+        for m in re.finditer(r'\[snd:([A-Za-z0-9_]+)\]', text):
+            if m.group(1) == "sound":  # the tag's own placeholder
+                continue
+            need("sound", sounds_name, m.group(1), fn)
+        for m in re.finditer(r'\bfont `([A-Za-z0-9_]+)`', text):
+            need("font", fonts_name, m.group(1), fn)
+        # numbers named in running text
+        for m in re.finditer(r'\b(?:base |knob |soul |placeholder |duel |default )?sprites? (\d+)((?:(?:, | and )\d+)*)', text):
+            for v in [m.group(1)] + re.findall(r'\d+', m.group(2)):
+                need("sprite number", sprites_n, int(v), fn)
+        for m in re.finditer(r'\bfont (?:number )?(\d+)', text):
+            need("font number", fonts_n, int(m.group(1)), fn)
+        for m in re.finditer(r'\b(?:voice|voice sound|sound|track|music) (\d+)\b', text):
+            need("sound number", sounds_n, int(m.group(1)), fn)
+        for m in re.finditer(r'\bvoices? (\d+)((?:, \d+)*)', text):
+            for v in [m.group(1)] + re.findall(r'\d+', m.group(2)):
+                need("sound number", sounds_n, int(v), fn)
+        # name and number given together
+        for name, n in re.findall(r'`(room\w+)` \((?:room |room number )?(\d+)[,)]', text):
+            pair("room", rooms_name, name, int(n), fn)
+        for n, name in re.findall(r'\b(\d+),? `(room\w+)`', text):
+            pair("room", rooms_name, name, int(n), fn)
+        for name, n in re.findall(r'`([a-z]\w*_attack\w*|skip_turn|sagarcella_change_state)` \((\d+)\)', text):
+            pair("pattern", pats_name, name, int(n), fn)
+        for name, n in re.findall(r'^\| `(\w+)` \| (\d+) \|', text, re.M):
+            if name in pats_name:
+                pair("pattern", pats_name, name, int(n), fn)
+        for name, n in re.findall(r'`([A-Z]\w*)` \((?:object number |object )?(\d+)\)', text):
+            if name in objs_name:
+                pair("object", objs_name, name, int(n), fn)
+        for n, name in re.findall(r'object number (\d+) \(`(\w+)`\)', text):
+            pair("object", objs_name, name, int(n), fn)
+        for name, n in re.findall(r'`(\w+)`[^.`]{0,40}?\bscript number (\d+)', text):
+            pair("script", scr_name, name, int(n), fn)
+        for n, name in re.findall(r'\bscript (\d+),? `(\w+)`', text):
+            pair("script", scr_name, name, int(n), fn)
+        for n, name in re.findall(r'^\| (\d+) \| `((?:act_|scr|battle_|fade|switch|trigger)\w*)` \|', text, re.M):
+            pair("script", scr_name, name, int(n), fn)
+
+    # Markdown tables: columns whose header names sprites or voices hold numbers of those tables
+    for fn, text in texts:
+        for header, body in md_tables(text):
+            for col, h in enumerate(header):
+                if re.search(r'deadSprite|`face`|`sprite_down`|sprite number', h):
+                    kind, table = "sprite number", sprites_n
+                elif re.search(r'`sound(\[0\])?`|voice', h) and "font" not in h:
+                    kind, table = "sound number", sounds_n
+                else:
+                    continue
+                for row in body:
+                    if col < len(row) and re.fullmatch(r'[\d ,/]+', row[col]):
+                        for v in re.findall(r'\d+', row[col]):
+                            need(kind, table, int(v), fn)
+        for line in text.splitlines():
+            if line.startswith("- Typing voices:"):
+                for v in re.findall(r'(?:Voice |; |^|: )(\d+)(?=[: ])', line.split(":", 1)[1]):
+                    need("sound number", sounds_n, int(v), fn)
+                for grp in re.findall(r'((?:\d+, ){3}\d+) in', line):
+                    for v in re.findall(r'\d+', grp):
+                        need("sound number", sounds_n, int(v), fn)
+            if "sprite" in line:
+                for v in re.findall(r'\b(?:down|up|right|left|emotes) (\d{3,4})\b', line):
+                    need("sprite number", sprites_n, int(v), fn)
+                for v in re.findall(r'`(?:sprite_\w+|face\[0\])` (\d+)', line):
+                    need("sprite number", sprites_n, int(v), fn)
+                for lo, hi in re.findall(r'skin sprites (\d+) to (\d+)', line):
+                    for v in range(int(lo), int(hi) + 1):
+                        need("sprite number", sprites_n, v, fn)
+
+    # the numbered tables of the skin and duel data
+    for fn, text in texts:
+        m = re.search(r'`PvPBattleSprite`, the entries other than 256:(.*?)\n\n\S', text, re.S)
+        if m:
+            for line in m.group(1).splitlines():
+                cells = [c.strip() for c in line.strip().strip("|").split("|")]
+                for c in cells[1:]:
+                    if c.isdigit():
+                        need("sprite number", sprites_n, int(c), fn)
+        m = re.search(r'`PvPMusic`, the entries other than 1:(.*?)\n\n\S', text, re.S)
+        if m:
+            for line in m.group(1).splitlines():
+                cells = [c.strip() for c in line.strip().strip("|").split("|")]
+                for c in cells[1:]:
+                    if c.isdigit():
+                        need("sound number", sounds_n, int(c), fn)
+        m = re.search(r'The music table, grouped by track(.*?)\n\n', text, re.S)
+        if m:
+            for tr in re.findall(r'^\| (\d+) \|', m.group(1), re.M):
+                need("sound number", sounds_n, int(tr), fn)
+                if int(tr) in sounds_n and sounds_group.get(int(tr)) != 0:
+                    err(f"docs {fn}: room track {tr} is not in the music group")
+    return checked
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    here = os.path.dirname(os.path.abspath(__file__))
+    ap.add_argument("--data", default=os.path.join(here, "..", "data"))
+    ap.add_argument("--docs", default=None, help="directory of Markdown design documents to cross-check")
+    a = ap.parse_args()
+    t = check_tables(a.data)
+    counts = {k: len(v[0]) for k, v in t.items() if k != "sound_groups"}
+    checked = scan_docs(a.docs, t) if a.docs else 0
+    for e in errors:
+        print("ERROR:", e)
+    print("rows:", ", ".join(f"{k} {v}" for k, v in counts.items()))
+    if a.docs:
+        print(f"document references checked: {checked}")
+    print("OK" if not errors else f"{len(errors)} problem(s)")
+    return 1 if errors else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# One command for every test: installs what is missing, builds a normal tree and an
+# AddressSanitizer + UndefinedBehaviorSanitizer tree, and runs the whole suite in both.
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+"$root/tools/setup.sh"
+jobs="$(nproc)"
+python3 "$root/tools/check_tables.py"
+"$root/tools/build.sh" "$root/build"
+ctest --test-dir "$root/build" --output-on-failure --parallel "$jobs"
+"$root/tools/build.sh" "$root/build-asan" -DGD_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
+ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+  ctest --test-dir "$root/build-asan" --output-on-failure --parallel "$jobs"
