@@ -115,7 +115,7 @@ void Game::linkKinds() const {
 
 const Kind* Game::kind(std::string_view name) const {
     linkKinds();
-    auto it = kindByName_.find(std::string(name));
+    auto it = kindByName_.find(name);
     return it == kindByName_.end() ? nullptr : it->second;
 }
 
@@ -315,25 +315,19 @@ void Game::activateAll() {
 // ---- collisions --------------------------------------------------------------------
 
 Instance* Game::collisionPoint(double x, double y, std::string_view kindName, const Instance* notMe) const {
-    for (Instance* i : all(kindName))
-        if (i != notMe && i->hasMask() && i->bbox().contains(x, y)) return i;
-    return nullptr;
+    return scanKind(kindName, [&](Instance* i) { return i != notMe && i->hasMask() && i->bbox().contains(x, y); });
 }
 
 Instance* Game::collisionRect(double l, double t, double r, double b, std::string_view kindName,
                               const Instance* notMe) const {
     Rect box{std::min(l, r), std::min(t, b), std::max(l, r), std::max(t, b)};
-    for (Instance* i : all(kindName))
-        if (i != notMe && i->hasMask() && i->bbox().overlaps(box)) return i;
-    return nullptr;
+    return scanKind(kindName, [&](Instance* i) { return i != notMe && i->hasMask() && i->bbox().overlaps(box); });
 }
 
 Instance* Game::meetingAt(const Instance& self, double x, double y, std::string_view kindName) const {
     if (!self.hasMask()) return nullptr;
     Rect box = self.bboxAt(x, y);
-    for (Instance* i : all(kindName))
-        if (i != &self && i->hasMask() && i->bbox().overlaps(box)) return i;
-    return nullptr;
+    return scanKind(kindName, [&](Instance* i) { return i != &self && i->hasMask() && i->bbox().overlaps(box); });
 }
 
 // ---- rooms ---------------------------------------------------------------------------

@@ -240,6 +240,8 @@ public:
 private:
     friend class Instance;
     void registerKind(std::unique_ptr<Kind> k, int number);
+    // Calls fn on every alive, active instance of a kind and its derived kinds until fn returns true.
+    template <class F> Instance* scanKind(std::string_view kind, F&& fn) const;
     void linkKinds() const;
     Instance* spawn(const Kind& k, double x, double y, int id, bool runCreate);
     void collectGarbage();
@@ -269,7 +271,7 @@ private:
     Input input_;
 
     std::vector<std::unique_ptr<Kind>> kinds_;
-    std::unordered_map<std::string, Kind*> kindByName_;
+    std::map<std::string, Kind*, std::less<>> kindByName_;
     std::unordered_map<int, Kind*> kindByNumber_;
     std::unordered_map<std::type_index, Kind*> kindByType_;
     mutable bool kindsLinked_ = false;
@@ -356,6 +358,17 @@ template <class T> std::vector<T*> Game::all() const {
     for (Instance* i : all(k->name))
         if (T* t = dynamic_cast<T*>(i)) out.push_back(t);
     return out;
+}
+template <class F> Instance* Game::scanKind(std::string_view kindName, F&& fn) const {
+    const Kind* k = kind(kindName);
+    if (!k) return nullptr;
+    for (const Kind* d : k->descendants) {
+        auto it = byKind_.find(d);
+        if (it == byKind_.end()) continue;
+        for (Instance* i : it->second)
+            if (i->alive_ && i->active_ && fn(i)) return i;
+    }
+    return nullptr;
 }
 template <class T> T& Game::ext() {
     auto& slot = ext_[typeid(T)];
