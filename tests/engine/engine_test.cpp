@@ -322,3 +322,84 @@ TEST_F(EngineTest, ValuesConvertLikeTheGameScripts) {
 
 }  // namespace
 }  // namespace gd
+
+namespace gd {
+namespace {
+
+TEST_F(EngineTest, MotionPathsContactsAndAnimation) {
+    game->start();
+    struct Mover : Probe {
+        void onCollision(Instance& other) override { touched.push_back(other.id()); }
+        void onAnimationEnd() override { note("animend"); }
+        void onPathEnd() override { note("pathend"); }
+        std::vector<int> touched;
+    };
+    game->addKind<Mover>("Mover", "Probe").contact("Wall");
+    auto* m = dynamic_cast<Mover*>(game->create("Mover", 0, 0));
+    m->motionSet(90, 2);  // up, y grows downward
+    game->step();
+    EXPECT_NEAR(m->y, -2, 1e-9);
+    EXPECT_NEAR(m->direction(), 90, 1e-9);
+    m->setSpeed(0);
+    m->gravity = 1;
+    m->gravity_direction = 270;
+    game->step();
+    game->step();
+    EXPECT_NEAR(m->vspeed, 2, 1e-9);
+    m->gravity = 0;
+    m->friction = 0.5;
+    game->step();
+    EXPECT_NEAR(m->vspeed, 1.5, 1e-9);
+    m->friction = 0;
+    m->setSpeed(0);
+
+    game->addPath("square", PathDef{{{0, 0}, {10, 0}}, false});
+    m->x = 100;
+    m->y = 100;
+    m->pathStart("square", 5, 2, true);  // reverse at the end
+    game->step();
+    EXPECT_NEAR(m->x, 105, 1e-9);
+    game->step();
+    EXPECT_NEAR(m->x, 110, 1e-9);
+    game->step();
+    EXPECT_NEAR(m->x, 105, 1e-9);  // came back
+    EXPECT_NE(std::find(log.begin(), log.end(), ":pathend"), log.end());
+    m->pathEnd();
+
+    m->sprite_index = 0;  // 4 frames
+    m->image_speed = 1;
+    m->image_index = 0;
+    Instance* w = game->create("BrickWall", m->x, m->y);
+    w->sprite_index = 0;
+    log.clear();
+    for (int f = 0; f < 4; ++f) game->step();
+    EXPECT_EQ(std::count(log.begin(), log.end(), ":animend"), 1);
+    EXPECT_EQ(m->touched.size(), 4u);  // once in every overlapping frame
+    m->x = -50;
+    EXPECT_TRUE(m->outsideRoom());
+}
+
+TEST_F(EngineTest, RestartClearsEverythingAndEndRunsGameEndOnce) {
+    game->start();
+    Probe* p = probe("p");
+    p->persistent = true;
+    game->global("Level") = 3;
+    game->restart();
+    game->step();
+    EXPECT_EQ(game->count("Probe"), 0);
+    EXPECT_FALSE(game->hasGlobal("Level"));
+    struct Ender : Probe {
+        void onGameEnd() override { note("gameend"); }
+    };
+    game->addKind<Ender>("Ender", "Probe");
+    game->create("Ender");
+    game->end();
+    EXPECT_FALSE(game->ended());
+    game->step();
+    EXPECT_TRUE(game->ended());
+    EXPECT_EQ(std::count(log.begin(), log.end(), ":gameend"), 1);
+    EXPECT_FALSE(game->runFrame());
+}
+
+}  // namespace
+}  // namespace gd
