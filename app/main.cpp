@@ -8,10 +8,9 @@
 #include <sstream>
 
 #include "app/game_setup.h"
-#include "app/session.h"
 #include "platform/engine/game.h"
 #include "platform/headless/headless.h"
-#if 0  // window backend: wired once it lands
+#if __has_include("platform/sdl/sdl_backend.h")
 #include "platform/sdl/sdl_backend.h"
 #define GD_HAS_SDL 1
 #endif
@@ -72,7 +71,6 @@ int main(int argc, char** argv) {
 #endif
         }
         gd::Game game(cfg, backend.get());
-        gd::Session session(game);  // the embedded server when no address is given
         gd::setupGame(game, demo);
         game.start();
         if (headless) {

@@ -54,8 +54,12 @@ void HeadlessBackend::addScript(const std::string& text) {
             size_t hash = rest.find('#');
             if (hash != std::string::npos) rest = rest.substr(0, hash);
             rest = trim(rest);
-        } else if (!rest.empty() && rest[0] == ' ') {
-            rest = rest.substr(1);
+        } else {
+            // Typed text keeps its trailing spaces, so take it from the untrimmed line.
+            std::string raw = line;
+            if (!raw.empty() && raw.back() == '\r') raw.pop_back();
+            size_t at = raw.find("type");
+            rest = at + 4 < raw.size() ? raw.substr(at + 5) : "";
         }
         addCommand(frame, rest.empty() ? cmd : cmd + " " + rest);
     }
@@ -89,6 +93,7 @@ void HeadlessBackend::apply(Game& game, const std::string& command) {
         int k = key(name);
         if (cmd == "up") input.keyUp(k);
         else input.keyDown(k);
+        if (cmd != "up" && k == vk::Backspace) input.backspace();  // as a live key edits the buffer
         if (cmd == "press") addCommand(game.frame() + 2, "up " + name);
     } else if (cmd == "type") {
         std::string text = command.size() > 5 ? command.substr(5) : "";

@@ -1,0 +1,421 @@
+// N clients on loopback in the one overworld session, spread over rooms, each
+// publishing its position at a fixed rate: delivered updates per second, delivery
+// latency, server CPU and memory; then a bare WebSocket echo as the limit, and
+// logins per second at the server's Argon2id cost. The server runs in a child
+// process so its CPU and memory are its own.
+#include <CLI/CLI.hpp>
+
+#include <boost/asio.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/websocket.hpp>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <mutex>
+#include <sstream>
+#include <thread>
+
+#include "operator.h"
+#include "server.h"
+
+namespace net = boost::asio;
+namespace beast = boost::beast;
+namespace websocket = beast::websocket;
+using tcp = net::ip::tcp;
+using nlohmann::json;
+
+namespace {
+
+double nowMs() {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+struct ProcUsage {
+    double cpuSeconds = 0;
+    double rssMiB = 0;
+};
+
+ProcUsage usage(pid_t pid) {
+    ProcUsage u;
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    auto close = line.rfind(')');
+    std::istringstream rest(line.substr(close + 2));
+    std::string field;
+    unsigned long long utime = 0, stime = 0;
+    for (int i = 3; i <= 15 && rest >> field; ++i) {
+        if (i == 14) utime = std::stoull(field);
+        if (i == 15) stime = std::stoull(field);
+    }
+    u.cpuSeconds = static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    while (std::getline(status, line))
+        if (line.rfind("VmRSS:", 0) == 0) u.rssMiB = std::stod(line.substr(6)) / 1024.0;
+    return u;
+}
+
+// Runs fn in a child process; the child writes the port it serves on to the pipe and waits for SIGTERM.
+pid_t spawn(const std::function<std::uint16_t()>& serve, std::uint16_t& port) {
+    int fds[2];
+    if (pipe(fds) != 0) throw std::runtime_error("pipe");
+    pid_t pid = fork();
+    if (pid == 0) {
+        close(fds[0]);
+        sigset_t set;
+        sigemptyset(&set);
+        sigaddset(&set, SIGTERM);
+        sigprocmask(SIG_BLOCK, &set, nullptr);
+        std::uint16_t p = serve();
+        if (write(fds[1], &p, sizeof p) != sizeof p) _exit(2);
+        int sig = 0;
+        sigwait(&set, &sig);
+        _exit(0);   // the kernel frees the sockets; no orderly shutdown needed for a bench
+    }
+    close(fds[1]);
+    if (read(fds[0], &port, sizeof port) != sizeof port) throw std::runtime_error("child did not start");
+    close(fds[0]);
+    return pid;
+}
+
+void stopChild(pid_t pid) {
+    kill(pid, SIGTERM);
+    int st = 0;
+    waitpid(pid, &st, 0);
+}
+
+// A bare Beast echo server on its own threads.
+std::uint16_t serveEcho(int threads) {
+    static net::io_context ioc;   // lives in the child process only
+    static tcp::acceptor acc(ioc, {net::ip::make_address("127.0.0.1"), 0});
+    struct Echo : std::enable_shared_from_this<Echo> {
+        websocket::stream<beast::tcp_stream> ws;
+        beast::flat_buffer buf;
+        explicit Echo(tcp::socket s) : ws(std::move(s)) {}
+        void run() {
+            ws.async_accept([self = shared_from_this()](beast::error_code ec) {
+                if (!ec) self->read();
+            });
+        }
+        void read() {
+            ws.async_read(buf, [self = shared_from_this()](beast::error_code ec, std::size_t) {
+                if (ec) return;
+                self->ws.text(true);
+                self->ws.async_write(self->buf.data(), [self](beast::error_code ec2, std::size_t) {
+                    if (ec2) return;
+                    self->buf.consume(self->buf.size());
+                    self->read();
+                });
+            });
+        }
+    };
+    static std::function<void()> accept;
+    accept = [] {
+        acc.async_accept(net::make_strand(ioc), [](beast::error_code ec, tcp::socket s) {
+            if (!ec) {
+                s.set_option(tcp::no_delay(true));
+                std::make_shared<Echo>(std::move(s))->run();
+            }
+            accept();
+        });
+    };
+    accept();
+    for (int i = 0; i < threads; ++i) std::thread([] { ioc.run(); }).detach();
+    return acc.local_endpoint().port();
+}
+
+struct Stats {
+    std::mutex m;
+    std::vector<double> latencies;
+    std::atomic<std::uint64_t> delivered{0};
+    std::atomic<bool> measuring{false};
+    void add(std::vector<double>& local) {
+        std::lock_guard lock(m);
+        latencies.insert(latencies.end(), local.begin(), local.end());
+        local.clear();
+    }
+};
+
+// One simulated player speaking the protocol directly.
+class Bot : public std::enable_shared_from_this<Bot> {
+public:
+    Bot(net::io_context& ioc, int index, int rooms, double hz, bool echo, Stats& stats)
+        : ws_(net::make_strand(ioc)), timer_(ws_.get_executor()), index_(index), rooms_(rooms),
+          period_(1000.0 / hz), echo_(echo), stats_(stats) {}
+
+    void start(std::uint16_t port, const std::string& name, std::function<void()> ready) {
+        ready_ = std::move(ready);
+        name_ = name;
+        beast::get_lowest_layer(ws_).async_connect(
+            tcp::endpoint(net::ip::make_address("127.0.0.1"), port), [self = shared_from_this()](beast::error_code ec) {
+                if (ec) return self->fail("connect", ec);
+                beast::get_lowest_layer(self->ws_).socket().set_option(tcp::no_delay(true));
+                self->ws_.text(true);
+                self->ws_.async_handshake("127.0.0.1", "/", [self](beast::error_code ec2) {
+                    if (ec2) return self->fail("handshake", ec2);
+                    self->read();
+                    if (self->echo_) return self->joined();
+                    self->send(json{{"t", "hello"}, {"v", 1}, {"version", 160}}.dump());
+                    self->send(json{{"t", "login"}, {"id", 1}, {"name", self->name_}, {"password", "benchpass1"}}.dump());
+                });
+            });
+    }
+    void go() {
+        net::post(ws_.get_executor(), [self = shared_from_this()] { self->tick(); });
+    }
+    void stop() {
+        net::post(ws_.get_executor(), [self = shared_from_this()] {
+            self->stopped_ = true;
+            self->timer_.cancel();
+            beast::error_code ec;
+            beast::get_lowest_layer(self->ws_).socket().close(ec);
+        });
+    }
+
+private:
+    void fail(const char* what, beast::error_code ec = {}) {
+        if (!stopped_) std::cerr << "bot " << index_ << ": " << what << " failed " << ec.message() << "\n";
+    }
+    void joined() {
+        if (ready_) {
+            auto r = std::move(ready_);
+            ready_ = nullptr;
+            r();
+        }
+    }
+    void send(std::string s) {
+        queue_.push_back(std::move(s));
+        if (queue_.size() == 1) write();
+    }
+    void write() {
+        ws_.async_write(net::buffer(queue_.front()), [self = shared_from_this()](beast::error_code ec, std::size_t) {
+            if (ec) return;
+            self->queue_.pop_front();
+            if (!self->queue_.empty()) self->write();
+        });
+    }
+    void tick() {
+        if (stopped_) return;
+        double t = nowMs();
+        send(json{{"t", "set"}, {"vals", {{"x", t}, {"y", index_}}}}.dump());
+        timer_.expires_after(std::chrono::microseconds(static_cast<long>(period_ * 1000)));
+        timer_.async_wait([self = shared_from_this()](beast::error_code ec) {
+            if (!ec) self->tick();
+        });
+    }
+    void read() {
+        ws_.async_read(buf_, [self = shared_from_this()](beast::error_code ec, std::size_t) {
+            if (ec) return self->fail("read");
+            self->onFrame();
+            self->read();
+        });
+    }
+    void onFrame() {
+        std::string_view data(static_cast<const char*>(buf_.cdata().data()), buf_.size());
+        double now = nowMs();
+        json j = json::parse(data.begin(), data.end(), nullptr, false);
+        buf_.consume(buf_.size());
+        if (!j.is_object()) return;
+        if (echo_) {
+            if (j.contains("vals")) record(now - j["vals"].value("x", now));
+        } else {
+            for (const auto& ev : j.value("ev", json::array())) {
+                std::string e = ev.value("e", "");
+                if (e == "vals" && ev.contains("vals") && ev["vals"].contains("x"))
+                    record(now - ev["vals"]["x"].get<double>());
+                else if (e == "r" && ev.value("id", 0) == 1) {
+                    if (ev.value("code", -1) != 0) return fail("login");
+                    send(json{{"t", "session_create"}, {"id", 2}, {"type", 1}}.dump());
+                } else if (e == "r" && ev.value("id", 0) == 2) {
+                    send(json{{"t", "set"}, {"vals", {{"room", index_ % rooms_}}}}.dump());
+                    joined();
+                }
+            }
+        }
+        if (local_.size() > 256) stats_.add(local_);
+    }
+    void record(double latency) {
+        if (!stats_.measuring) return;
+        ++stats_.delivered;
+        local_.push_back(latency);
+    }
+
+public:
+    void flush() {
+        net::post(ws_.get_executor(), [self = shared_from_this()] { self->stats_.add(self->local_); });
+    }
+
+private:
+    websocket::stream<beast::tcp_stream> ws_;
+    net::steady_timer timer_;
+    int index_, rooms_;
+    double period_;
+    bool echo_;
+    Stats& stats_;
+    std::string name_;
+    beast::flat_buffer buf_;
+    std::deque<std::string> queue_;
+    std::function<void()> ready_;
+    bool stopped_ = false;
+    std::vector<double> local_;
+};
+
+double percentile(std::vector<double>& v, double p) {
+    if (v.empty()) return 0;
+    auto k = static_cast<std::size_t>(p * static_cast<double>(v.size() - 1));
+    std::nth_element(v.begin(), v.begin() + static_cast<long>(k), v.end());
+    return v[k];
+}
+
+struct RunResult {
+    double perSecond = 0, p50 = 0, p99 = 0, cpuPercent = 0, rssMiB = 0;
+};
+
+RunResult run(std::uint16_t port, pid_t server, int clients, int rooms, double hz, double seconds, bool echo,
+              int threads) {
+    net::io_context ioc;
+    auto guard = net::make_work_guard(ioc);
+    std::vector<std::thread> pool;
+    for (int i = 0; i < threads; ++i) pool.emplace_back([&] { ioc.run(); });
+    Stats stats;
+    std::atomic<int> ready{0};
+    std::vector<std::shared_ptr<Bot>> bots;
+    for (int i = 0; i < clients; ++i) {
+        bots.push_back(std::make_shared<Bot>(ioc, i, rooms, hz, echo, stats));
+        bots.back()->start(port, "bench" + std::to_string(i), [&] { ++ready; });
+        if (i % 50 == 49) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (ready < clients && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    if (ready < clients) std::cerr << "only " << ready << " clients joined\n";
+    std::cerr << (echo ? "echo" : "service") << ": " << ready << " clients in, measuring\n";
+    for (auto& b : bots) b->go();
+    std::this_thread::sleep_for(std::chrono::seconds(2));   // warm-up
+    ProcUsage before = usage(server);
+    auto t0 = std::chrono::steady_clock::now();
+    stats.measuring = true;
+    std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+    stats.measuring = false;
+    double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    ProcUsage after = usage(server);
+    for (auto& b : bots) b->flush();
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    for (auto& b : bots) b->stop();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    guard.reset();
+    ioc.stop();
+    for (auto& t : pool) t.join();
+    RunResult r;
+    r.perSecond = static_cast<double>(stats.delivered.load()) / elapsed;
+    r.p50 = percentile(stats.latencies, 0.50);
+    r.p99 = percentile(stats.latencies, 0.99);
+    r.cpuPercent = 100.0 * (after.cpuSeconds - before.cpuSeconds) / elapsed;
+    r.rssMiB = after.rssMiB;
+    return r;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    CLI::App app{"Gloamdeep service benchmark"};
+    int clients = 1000, rooms = 20, threads = 4, loginAccounts = 32;
+    double hz = 30, seconds = 10;
+    app.add_option("--clients", clients)->capture_default_str();
+    app.add_option("--rooms", rooms)->capture_default_str();
+    app.add_option("--hz", hz)->capture_default_str();
+    app.add_option("--seconds", seconds, "measured time per run")->capture_default_str();
+    app.add_option("--client-threads", threads)->capture_default_str();
+    app.add_option("--login-accounts", loginAccounts)->capture_default_str();
+    CLI11_PARSE(app, argc, argv);
+
+    namespace fs = std::filesystem;
+    fs::path dir = fs::temp_directory_path() / ("gd_bench_" + std::to_string(getpid()));
+    fs::create_directories(dir);
+    std::string db = (dir / "bench.db").string();
+    gd::server::ServerConfig cfg;
+    cfg.quiet = true;
+    cfg.maxPlayers = clients + loginAccounts + 10;
+    cfg.loginFailuresPerMinute = 1000000;
+    {
+        // Load-test accounts with the cheapest hash; the login run uses the server's own cost.
+        auto storage = gd::server::openSqlite(db);
+        gd::server::HashCost cheap{1, 8 * 1024};
+        std::string cheapHash = gd::server::hashPassword("benchpass1", cheap);
+        for (int i = 0; i < clients; ++i)
+            storage->createAccount("bench" + std::to_string(i), "", cheapHash, "bench");
+        std::string realHash = gd::server::hashPassword("benchpass1", cfg.hashCost);
+        for (int i = 0; i < loginAccounts; ++i) storage->createAccount("login" + std::to_string(i), "", realHash, "bench");
+    }
+
+    std::cerr << "accounts ready\n";
+    std::uint16_t port = 0;
+    pid_t server = spawn(
+        [&] {
+            static gd::server::Server s;   // lives in the child process only
+            s.start("127.0.0.1", 0, db, cfg);
+            return s.port();
+        },
+        port);
+
+    // Logins per second at the configured Argon2id cost.
+    double loginsPerSecond = 0;
+    {
+        std::atomic<int> done{0};
+        auto t0 = std::chrono::steady_clock::now();
+        std::vector<std::thread> ts;
+        for (int i = 0; i < loginAccounts; ++i) {
+            ts.emplace_back([&, i] {
+                net::io_context io;
+                websocket::stream<tcp::socket> ws(io);
+                ws.next_layer().connect({net::ip::make_address("127.0.0.1"), port});
+                ws.handshake("127.0.0.1", "/");
+                ws.text(true);
+                ws.write(net::buffer(json{{"t", "hello"}, {"v", 1}, {"version", 160}}.dump()));
+                ws.write(net::buffer(
+                    json{{"t", "login"}, {"id", 7}, {"name", "login" + std::to_string(i)}, {"password", "benchpass1"}}.dump()));
+                beast::flat_buffer b;
+                for (;;) {
+                    ws.read(b);
+                    std::string s = beast::buffers_to_string(b.data());
+                    b.consume(b.size());
+                    if (s.find("\"code\":0") != std::string::npos) break;
+                }
+                ++done;
+            });
+        }
+        for (auto& t : ts) t.join();
+        loginsPerSecond = done / std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    }
+
+    std::cerr << "logins done\n";
+    std::cout << "clients " << clients << ", rooms " << rooms << ", " << hz << " Hz, " << seconds << " s measured\n";
+    RunResult svc = run(port, server, clients, rooms, hz, seconds, false, threads);
+    stopChild(server);
+    std::cout << "service: " << static_cast<long>(svc.perSecond) << " updates delivered/s, latency p50 " << svc.p50
+              << " ms, p99 " << svc.p99 << " ms, server CPU " << svc.cpuPercent << " %, server RSS " << svc.rssMiB
+              << " MiB\n";
+    double expected = clients * hz * (static_cast<double>(clients) / rooms - 1);
+    std::cout << "         (all same-room deliveries would be " << static_cast<long>(expected) << "/s)\n";
+
+    std::uint16_t echoPort = 0;
+    pid_t echo = spawn([&] { return serveEcho(std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 2, 8)); },
+                       echoPort);
+    RunResult e = run(echoPort, echo, clients, rooms, hz, seconds, true, threads);
+    stopChild(echo);
+    std::cout << "echo:    " << static_cast<long>(e.perSecond) << " messages echoed/s, latency p50 " << e.p50
+              << " ms, p99 " << e.p99 << " ms, echo server CPU " << e.cpuPercent << " %, RSS " << e.rssMiB << " MiB\n";
+    std::cout << "logins:  " << loginsPerSecond << " /s with Argon2id ops " << cfg.hashCost.ops << ", memory "
+              << cfg.hashCost.memBytes / (1024 * 1024) << " MiB, " << cfg.hashThreads << " hashing threads\n";
+    fs::remove_all(dir);
+    return 0;
+}

@@ -1,0 +1,126 @@
+#pragma once
+// The window backend: an SDL2 window showing the game canvas scaled by whole
+// factors, the game's own mixer on the audio callback, keyboard, mouse, touch and
+// gamepads, and an optional recording of the input in the scenario script format.
+#include <array>
+#include <cstdint>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/engine/backend.h"
+
+struct SDL_Window;
+struct SDL_Renderer;
+struct SDL_Texture;
+struct _SDL_GameController;
+
+namespace gd {
+
+namespace art {
+struct Atlas;
+}
+namespace synth {
+class Mixer;
+}
+
+struct SdlOptions {
+    std::string recordPath;  // empty: no recording
+    std::string title = "Gloamdeep";
+    int scale = 0;           // whole-number window scale; 0: the largest that fits the desktop
+    bool audio = true;       // false: never open an audio device
+};
+
+class SdlBackend : public Backend {
+public:
+    // Opens the window; throws std::runtime_error when no window can be opened.
+    explicit SdlBackend(SdlOptions opts = {});
+    ~SdlBackend() override;
+    SdlBackend(const SdlBackend&) = delete;
+    SdlBackend& operator=(const SdlBackend&) = delete;
+
+    bool pollInput(Game& game) override;
+    void present(Game& game, const std::vector<DrawCmd>& cmds) override;
+    void sound(Game& game, const SoundEvent& e) override;
+    void waitFrame() override;
+    void setFullscreen(bool on) override;
+    bool fullscreen() const override { return fullscreen_; }
+    void setClipboard(const std::string& s) override;
+    std::string clipboard() const override;
+    void openUrl(const std::string& url) override;
+    bool headless() const override { return false; }
+
+    // Draws the sprite atlas and synthesises the sounds; done on first use.
+    void prepare(Game& game);
+    // The last presented canvas, at canvas size.
+    bool saveScreenshot(const std::string& bmpPath);
+    bool audioOpen() const { return audioDev_ != 0; }
+    int windowScale() const { return scale_; }
+    const char* rendererName() const;
+
+private:
+    struct Glyph {
+        SDL_Texture* tex = nullptr;
+        int w = 0, h = 0;
+        int dx = 0;  // where the rendered box starts from the pen (left overhang)
+    };
+    struct Xform {  // room or overlay coordinates to canvas pixels
+        double ox = 0, oy = 0, kx = 1, ky = 1;
+        double cx(double x) const { return ox + x * kx; }
+        double cy(double y) const { return oy + y * ky; }
+    };
+    struct Pad {
+        _SDL_GameController* ctl = nullptr;
+        int joystickId = -1;
+        std::array<double, 4> axes{};
+        bool lt = false, rt = false;
+    };
+
+    void handleEvent(Game& game, const void* event);
+    void record(Game& game, const std::string& line);
+    bool windowToCanvas(int wx, int wy, double& cx, double& cy) const;
+    void ensureCanvas(int w, int h);
+    void placeCanvas(int& x, int& y, int& w, int& h) const;
+    Xform viewXform(Game& game, int view, int& clipX, int& clipY, int& clipW, int& clipH);
+    void drawCmd(Game& game, const DrawCmd& c, const Xform& t);
+    void drawSpriteFrame(int sprite, int frame, int srcL, int srcT, int srcW, int srcH, double x, double y,
+                         double ox, double oy, double sx, double sy, double angle, Colour col, double alpha);
+    void drawText(Game& game, const DrawCmd& c, const Xform& t);
+    const Glyph& glyph(Game& game, int font, char32_t cp);
+    void fillSpans(const std::vector<std::array<double, 3>>& spans);
+    void padAdded(Game& game, int deviceIndex);
+    void padRemoved(Game& game, int joystickId);
+    int padSlot(int joystickId) const;
+
+    SdlOptions opts_;
+    SDL_Window* window_ = nullptr;
+    SDL_Renderer* renderer_ = nullptr;
+    SDL_Texture* canvas_ = nullptr;
+    int canvasW_ = 0, canvasH_ = 0;
+    int scale_ = 1;
+    bool fullscreen_ = false;
+    bool prepared_ = false;
+    bool cursorShown_ = true;
+
+    std::unique_ptr<art::Atlas> atlas_;
+    std::vector<SDL_Texture*> pages_;
+    std::unordered_map<std::uint64_t, Glyph> glyphs_;
+
+    std::uint32_t audioDev_ = 0;
+    int audioChannels_ = 1;
+    std::unique_ptr<synth::Mixer> mixer_;
+
+    std::array<Pad, 8> pads_{};
+    std::array<long long, 4> fingers_{{-1, -1, -1, -1}};  // touch point -> finger id
+    int mouseX_ = -1, mouseY_ = -1;
+
+    std::ofstream record_;
+    double nextFrameMs_ = 0;
+};
+
+// The window backend as the client program starts it.
+std::unique_ptr<Backend> makeSdlBackend(const std::string& recordPath = "");
+
+}  // namespace gd

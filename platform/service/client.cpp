@@ -1,0 +1,685 @@
+#include "client.h"
+
+#include <boost/asio.hpp>
+#include <boost/asio/ssl.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/ssl.hpp>
+#include <boost/beast/websocket.hpp>
+#include <boost/beast/websocket/ssl.hpp>
+
+#include <chrono>
+#include <thread>
+
+namespace gd::service {
+
+namespace net = boost::asio;
+namespace beast = boost::beast;
+namespace websocket = beast::websocket;
+namespace ssl = net::ssl;
+using tcp = net::ip::tcp;
+using nlohmann::json;
+
+namespace {
+
+double nowSeconds() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+struct Url {
+    bool tls = false;
+    std::string host, port = "7160", path = "/";
+};
+
+Url parseUrl(const std::string& text) {
+    Url u;
+    std::string rest = text;
+    if (rest.rfind("wss://", 0) == 0) {
+        u.tls = true;
+        rest = rest.substr(6);
+        u.port = "443";
+    } else if (rest.rfind("ws://", 0) == 0) {
+        rest = rest.substr(5);
+        u.port = "80";
+    }
+    auto slash = rest.find('/');
+    if (slash != std::string::npos) {
+        u.path = rest.substr(slash);
+        rest = rest.substr(0, slash);
+    }
+    auto colon = rest.rfind(':');
+    if (colon != std::string::npos && rest.find(']') == std::string::npos) {
+        u.port = rest.substr(colon + 1);
+        rest = rest.substr(0, colon);
+    }
+    u.host = rest;
+    return u;
+}
+
+}  // namespace
+
+// One connection attempt and its socket thread. A reconnect makes a new one.
+class Client::Socket {
+public:
+    Socket(const std::string& url, const Options& opts, std::atomic<int>& ping)
+        : opts_(opts), ping_(ping), url_(parseUrl(url)), resolver_(ioc_), timer_(ioc_) {
+        lastHeard_ = nowSeconds();
+        if (url_.tls) {
+            tlsCtx_.emplace(ssl::context::tls_client);
+            tlsCtx_->set_default_verify_paths();
+            tlsCtx_->set_verify_mode(opts.verifyTls ? ssl::verify_peer : ssl::verify_none);
+            tlsWs_.emplace(ioc_, *tlsCtx_);
+        } else {
+            ws_.emplace(ioc_);
+        }
+        resolver_.async_resolve(url_.host, url_.port, [this](beast::error_code ec, tcp::resolver::results_type r) {
+            if (ec) return fail("cannot resolve the server address");
+            if (ws_) connectTo(*ws_, r);
+            else connectTo(*tlsWs_, r);
+        });
+        thread_ = std::thread([this] { ioc_.run(); });
+    }
+    ~Socket() {
+        net::post(ioc_, [this] {
+            beast::error_code ec;
+            timer_.cancel();
+            resolver_.cancel();
+            if (ws_) beast::get_lowest_layer(*ws_).socket().close(ec);
+            if (tlsWs_) beast::get_lowest_layer(*tlsWs_).socket().close(ec);
+        });
+        ioc_.stop();
+        thread_.join();
+    }
+
+    void send(std::string frame) {
+        net::post(ioc_, [this, f = std::move(frame)]() mutable {
+            if (dead_) return;
+            queue_.push_back(std::move(f));
+            if (queue_.size() == 1 && open_) writeNext();
+        });
+    }
+    std::vector<json> drain() {
+        std::lock_guard lock(mutex_);
+        std::vector<json> out;
+        out.swap(inbound_);
+        return out;
+    }
+    double lastHeard() const { return lastHeard_.load(); }
+
+private:
+    void push(json j) {
+        std::lock_guard lock(mutex_);
+        inbound_.push_back(std::move(j));
+    }
+    void fail(const std::string& why) {
+        if (dead_) return;
+        dead_ = true;
+        open_ = false;
+        timer_.cancel();
+        beast::error_code ec;
+        if (ws_) beast::get_lowest_layer(*ws_).socket().close(ec);
+        if (tlsWs_) beast::get_lowest_layer(*tlsWs_).socket().close(ec);
+        push({{"t", "_lost"}, {"text", why}});
+    }
+
+    template <class WS>
+    void connectTo(WS& ws, const tcp::resolver::results_type& results) {
+        auto& lowest = beast::get_lowest_layer(ws);
+        lowest.expires_after(std::chrono::seconds(5));
+        lowest.async_connect(results, [this, &ws](beast::error_code ec, const tcp::endpoint&) {
+            if (ec) return fail("cannot connect to the server");
+            beast::error_code oec;
+            beast::get_lowest_layer(ws).socket().set_option(tcp::no_delay(true), oec);
+            if constexpr (std::is_same_v<WS, websocket::stream<beast::ssl_stream<beast::tcp_stream>>>) {
+                SSL_set_tlsext_host_name(ws.next_layer().native_handle(), url_.host.c_str());
+                if (opts_.verifyTls) ws.next_layer().set_verify_callback(ssl::host_name_verification(url_.host));
+                ws.next_layer().async_handshake(ssl::stream_base::client, [this, &ws](beast::error_code ec2) {
+                    if (ec2) return fail("secure connection failed");
+                    handshake(ws);
+                });
+            } else {
+                handshake(ws);
+            }
+        });
+    }
+    template <class WS>
+    void handshake(WS& ws) {
+        beast::get_lowest_layer(ws).expires_never();
+        ws.set_option(websocket::stream_base::timeout::suggested(beast::role_type::client));
+        ws.read_message_max(kHardFrameLimit);
+        ws.text(true);
+        ws.async_handshake(url_.host, url_.path, [this, &ws](beast::error_code ec) {
+            if (ec) return fail("the server refused the connection");
+            open_ = true;
+            lastHeard_ = nowSeconds();
+            push({{"t", "_open"}});
+            readNext(ws);
+            heartbeat();
+            if (!queue_.empty()) writeNext();
+        });
+    }
+    template <class WS>
+    void readNext(WS& ws) {
+        ws.async_read(buffer_, [this, &ws](beast::error_code ec, std::size_t) {
+            if (ec) return fail(ec == websocket::error::closed ? "the server closed the connection"
+                                                               : "the connection dropped");
+            lastHeard_ = nowSeconds();
+            std::string_view data(static_cast<const char*>(buffer_.cdata().data()), buffer_.size());
+            json j = json::parse(data.begin(), data.end(), nullptr, false);
+            buffer_.consume(buffer_.size());
+            if (j.is_object()) {
+                if (j.value("t", "") == "pong") {
+                    double sent = j.value("n", 0.0);
+                    ping_ = static_cast<int>((nowSeconds() * 1000.0) - sent + 0.5);
+                } else {
+                    push(std::move(j));
+                }
+            }
+            readNext(ws);
+        });
+    }
+    void writeNext() {
+        auto done = [this](beast::error_code ec, std::size_t) {
+            if (ec) return fail("the connection dropped");
+            queue_.pop_front();
+            if (!queue_.empty()) writeNext();
+        };
+        if (ws_) ws_->async_write(net::buffer(queue_.front()), done);
+        else tlsWs_->async_write(net::buffer(queue_.front()), done);
+    }
+    void heartbeat() {
+        timer_.expires_after(std::chrono::milliseconds(static_cast<int>(opts_.heartbeatSeconds * 1000)));
+        timer_.async_wait([this](beast::error_code ec) {
+            if (ec || dead_) return;
+            if (nowSeconds() - lastHeard_ > opts_.deadAfterSeconds) return fail("the server stopped answering");
+            json ping{{"t", "ping"}, {"n", nowSeconds() * 1000.0}};
+            queue_.push_back(ping.dump());
+            if (queue_.size() == 1) writeNext();
+            heartbeat();
+        });
+    }
+
+    Options opts_;
+    std::atomic<int>& ping_;
+    Url url_;
+    net::io_context ioc_;
+    tcp::resolver resolver_;
+    net::steady_timer timer_;
+    std::optional<ssl::context> tlsCtx_;
+    std::optional<websocket::stream<beast::tcp_stream>> ws_;
+    std::optional<websocket::stream<beast::ssl_stream<beast::tcp_stream>>> tlsWs_;
+    beast::flat_buffer buffer_;
+    std::deque<std::string> queue_;
+    bool open_ = false, dead_ = false;
+    std::atomic<double> lastHeard_{0};
+    std::mutex mutex_;
+    std::vector<json> inbound_;
+    std::thread thread_;
+};
+
+Client::Client() : Client(Options{}) {}
+Client::Client(Options options) : options_(options) {}
+Client::~Client() = default;
+
+void Client::connect(const std::string& url) {
+    if (connected_ || connecting_) return;
+    socket_.reset();
+    clearLogin();
+    helloDone_ = false;
+    newest_ = -1;
+    replies_.clear();
+    lostReported_ = false;
+    connecting_ = true;
+    socket_ = std::make_unique<Socket>(url, options_, pingMs_);
+    // The hello waits in the socket's queue until the handshake is done.
+    request({{"t", msg::Hello}, {"v", kProtocolVersion}, {"version", version_}, {"secret", secret_}},
+            [this](const json& r) { onHelloReply(r); });
+}
+
+void Client::disconnect() {
+    socket_.reset();
+    connected_ = connecting_ = false;
+    clearLogin();
+    replies_.clear();
+}
+
+bool Client::isResponding() const {
+    return connected_ && socket_ && nowSeconds() - socket_->lastHeard() < 2.0;
+}
+
+int Client::updateCheck() const {
+    if (newest_ < 0) return -1;
+    return newest_ > version_ ? 1 : 0;
+}
+
+void Client::onHelloReply(const json& r) {
+    if (r.value("e", "") == "err") return;
+    helloDone_ = true;
+    words_.clear();
+    for (const auto& w : r.value("words", json::array()))
+        if (w.is_string()) words_.push_back(lowerAscii(w.get<std::string>()));
+    setStoreFrom(r.value("gstore", json::array()), gameStore_);
+    newest_ = 0;
+    if (auto it = gameStore_.find({"Information", "ZOV Version"}); it != gameStore_.end()) newest_ = valNumber(it->second);
+    const json loc = r.value("location", json::object());
+    location_.countryName = loc.value("country_name", location_.countryName);
+    location_.countryCode = loc.value("country_code", location_.countryCode);
+    location_.languages = loc.value("languages", location_.languages);
+    location_.isoNumber = loc.value("iso_number", location_.isoNumber);
+}
+
+void Client::setStoreFrom(const json& list, std::map<std::pair<std::string, std::string>, Val>& into) {
+    into.clear();
+    if (!list.is_array()) return;
+    for (const auto& e : list) {
+        if (!e.is_array() || e.size() != 3 || !e[0].is_string() || !e[1].is_string()) continue;
+        if (auto v = fromJson(e[2])) into[{e[0].get<std::string>(), e[1].get<std::string>()}] = *v;
+    }
+}
+
+void Client::send(const json& msg) {
+    if (socket_) socket_->send(msg.dump());
+}
+
+void Client::sendRaw(std::string frame) {
+    if (socket_) socket_->send(std::move(frame));
+}
+
+void Client::request(json msg, Reply onReply) {
+    std::int64_t id = nextRequest_++;
+    msg["id"] = id;
+    if (onReply) replies_[id] = std::move(onReply);
+    send(msg);
+}
+
+void Client::clearLogin() {
+    loggedIn_ = loginRunning_ = false;
+    selfId_ = selfAdmin_ = 0;
+    selfName_.clear();
+    selfVals_.clear();
+    dirty_.clear();
+    others_.clear();
+    order_.clear();
+    sessions_.clear();
+    session_ = -1;
+    playerStore_.clear();
+    unsaved_ = 0;
+    lists_.clear();
+    chatPending_.clear();
+}
+
+std::vector<Notification> Client::step() {
+    std::vector<Notification> out;
+    out.swap(localQueue_);
+    if (socket_) {
+        for (auto& frame : socket_->drain()) handleFrame(frame, out);
+    }
+    for (auto& [text, colour] : chatPending_) {
+        Notification n;
+        n.kind = Notification::Kind::ChatVerify;
+        n.text = text;
+        n.colour = colour;
+        out.push_back(std::move(n));
+    }
+    chatPending_.clear();
+    if (loggedIn_ && !dirty_.empty()) {
+        json vals = json::object();
+        for (auto& [k, v] : dirty_) vals[k] = toJson(v);
+        dirty_.clear();
+        ++valueFrames_;
+        send({{"t", msg::Set}, {"vals", vals}});
+    }
+    return out;
+}
+
+void Client::handleFrame(const json& frame, std::vector<Notification>& out) {
+    const std::string t = frame.value("t", "");
+    if (t == "_open") {
+        connected_ = true;
+        connecting_ = false;
+        return;
+    }
+    if (t == "_lost") {
+        bool wasLoggingIn = loginRunning_;
+        connected_ = connecting_ = false;
+        clearLogin();
+        replies_.clear();
+        if (wasLoggingIn) {
+            Notification n;
+            n.kind = Notification::Kind::LoginFinished;
+            n.code = login_code::NoConnection;
+            n.text = "no connection";
+            out.push_back(std::move(n));
+        }
+        if (!lostReported_) {
+            lostReported_ = true;
+            Notification n;
+            n.kind = Notification::Kind::ConnectionLost;
+            n.text = frame.value("text", "connection lost");
+            out.push_back(std::move(n));
+        }
+        return;
+    }
+    if (t != "b") return;
+    auto ev = frame.find("ev");
+    if (ev == frame.end() || !ev->is_array()) return;
+    for (const auto& e : *ev) {
+        if (!e.is_object()) continue;
+        try {
+            handleEvent(e, out);
+        } catch (const nlohmann::json::exception&) {
+            // A malformed event is dropped; the rest of the frame still counts.
+        }
+    }
+}
+
+void Client::handleEvent(const json& ev, std::vector<Notification>& out) {
+    const std::string e = ev.value("e", "");
+    if (e == "r" || e == "err") {
+        if (e == "err") {
+            errors_.emplace_back(ev.value("code", ""), ev.value("msg", ""));
+            if (errors_.size() > 50) errors_.pop_front();
+        }
+        auto id = ev.find("id");
+        if (id == ev.end() || !id->is_number_integer()) return;
+        auto it = replies_.find(id->get<std::int64_t>());
+        if (it == replies_.end()) return;
+        Reply r = std::move(it->second);
+        replies_.erase(it);
+        r(ev);
+        // Replies that finish a login or registration produce notifications.
+        for (auto& n : localQueue_) out.push_back(std::move(n));
+        localQueue_.clear();
+        return;
+    }
+    if (e == "join") {
+        OtherPlayer p;
+        p.id = ev.value("p", std::int64_t{0});
+        p.name = ev.value("name", "");
+        p.admin = ev.value("admin", std::int64_t{0});
+        for (auto it = ev["vals"].begin(); ev.contains("vals") && it != ev["vals"].end(); ++it)
+            if (auto v = fromJson(it.value())) p.vals[it.key()] = *v;
+        if (!others_.count(p.id)) order_.push_back(p.id);
+        others_[p.id] = std::move(p);
+        return;
+    }
+    if (e == "leave") {
+        auto id = ev.value("p", std::int64_t{0});
+        others_.erase(id);
+        order_.erase(std::remove(order_.begin(), order_.end(), id), order_.end());
+        return;
+    }
+    if (e == "vals") {
+        auto it = others_.find(ev.value("p", std::int64_t{0}));
+        if (it == others_.end() || !ev.contains("vals") || !ev["vals"].is_object()) return;
+        for (auto v = ev["vals"].begin(); v != ev["vals"].end(); ++v)
+            if (auto val = fromJson(v.value())) it->second.vals[v.key()] = *val;
+        return;
+    }
+    if (e == "p2p") {
+        Notification n;
+        n.kind = Notification::Kind::PeerMessage;
+        n.message = ev.value("msg", 0);
+        n.sender = ev.value("from", std::int64_t{0});
+        for (const auto& a : ev.value("args", json::array()))
+            if (auto v = fromJson(a)) n.args.push_back(*v);
+        out.push_back(std::move(n));
+        return;
+    }
+    if (e == "chat") {
+        chatLog_.push_back({ev.value("from", std::int64_t{0}), ev.value("name", ""), ev.value("text", ""),
+                            ev.value("colour", 16777215.0)});
+        while (chatLog_.size() > options_.chatLogLines) chatLog_.pop_front();
+        return;
+    }
+    if (e == "session") {
+        others_.clear();
+        order_.clear();
+        session_ = ev.value("session", std::int64_t{-1});
+        Notification n;
+        n.kind = Notification::Kind::SessionChange;
+        out.push_back(std::move(n));
+        return;
+    }
+    if (e == "sessions") {
+        sessions_.clear();
+        for (const auto& s : ev.value("list", json::array()))
+            if (s.is_array() && s.size() == 2) sessions_.emplace_back(s[0].get<std::int64_t>(), s[1].get<int>());
+        return;
+    }
+    if (e == "gstore") {
+        setStoreFrom(ev.value("store", json::array()), gameStore_);
+        newest_ = 0;
+        if (auto it = gameStore_.find({"Information", "ZOV Version"}); it != gameStore_.end())
+            newest_ = valNumber(it->second);
+        return;
+    }
+    // "banned": the server closes the connection right after, which reports the loss.
+}
+
+// ---------------- accounts ----------------
+
+int Client::accountExists(const std::string& name) {
+    std::string key = lowerAscii(name);
+    auto& entry = exists_[key];
+    double now = nowSeconds();
+    if (!entry.asking && connected_ && (entry.answer < 0 || now - entry.askedAt > 3.0)) {
+        entry.asking = true;
+        entry.askedAt = now;
+        request({{"t", msg::Exists}, {"name", name}}, [this, key](const json& r) {
+            auto& en = exists_[key];
+            en.asking = false;
+            if (r.value("e", "") == "r") en.answer = r.value("exists", false) ? 1 : 0;
+        });
+    }
+    return entry.answer;
+}
+
+void Client::login() {
+    auto finish = [this](int code, std::string text) {
+        Notification n;
+        n.kind = Notification::Kind::LoginFinished;
+        n.code = code;
+        n.text = std::move(text);
+        localQueue_.push_back(std::move(n));
+    };
+    if (loggedIn_) return finish(login_code::AlreadyLoggedIn, "already logged in");
+    if (!connected_ && !connecting_) return finish(login_code::NoConnection, "no connection");
+    if (loginRunning_) return;
+    loginRunning_ = true;
+    request({{"t", msg::Login}, {"name", loginName_}, {"password", loginPassword_}}, [this, finish](const json& r) {
+        loginRunning_ = false;
+        if (r.value("e", "") == "err") return finish(login_code::TooManyAttempts, r.value("msg", ""));
+        int code = r.value("code", -1);
+        if (code == login_code::Ok) {
+            loggedIn_ = true;
+            const json self = r.value("self", json::object());
+            selfId_ = self.value("id", std::int64_t{0});
+            selfName_ = self.value("name", "");
+            selfAdmin_ = self.value("admin", std::int64_t{0});
+            loginCount_ = r.value("logins", 0);
+            setStoreFrom(r.value("store", json::array()), playerStore_);
+            lists_.clear();
+            for (const auto& l : r.value("lists", json::array()))
+                if (l.is_number_integer()) lists_.insert(l.get<int>());
+            sessions_.clear();
+            for (const auto& s : r.value("sessions", json::array()))
+                if (s.is_array() && s.size() == 2) sessions_.emplace_back(s[0].get<std::int64_t>(), s[1].get<int>());
+            // Values set before the login go out now.
+            for (auto& [k, v] : selfVals_) dirty_[k] = v;
+        }
+        finish(code, r.value("text", ""));
+    });
+    loginPassword_.clear();
+}
+
+void Client::registerAccount(const std::string& name, const std::string& email, const std::string& password,
+                             const std::string& password2) {
+    auto finish = [this](int code) {
+        Notification n;
+        n.kind = Notification::Kind::RegisterFinished;
+        n.code = code;
+        localQueue_.push_back(std::move(n));
+    };
+    if (!connected_ && !connecting_) return finish(0);
+    request({{"t", msg::Register}, {"name", name}, {"email", email}, {"password", password}, {"password2", password2}},
+            [this, finish, name](const json& r) {
+                int code = r.value("e", "") == "r" ? r.value("code", 0) : 0;
+                if (code == register_code::Ok) exists_[lowerAscii(name)] = Exists{1, false, nowSeconds()};
+                finish(code);
+            });
+}
+
+void Client::logout() {
+    if (loggedIn_) send({{"t", msg::Logout}});
+    clearLogin();
+}
+
+// ---------------- identity and synced values ----------------
+
+std::int64_t Client::otherAdminRights(std::int64_t id) const {
+    if (id == selfId_ && loggedIn_) return selfAdmin_;
+    auto it = others_.find(id);
+    return it == others_.end() ? 0 : it->second.admin;
+}
+
+void Client::selfSet(const std::string& key, const Val& value) {
+    if (key.empty() || key.size() > Limits{}.maxKeyBytes || key == "name") return;
+    auto it = selfVals_.find(key);
+    if (it != selfVals_.end() && it->second == value) return;
+    selfVals_[key] = value;
+    dirty_[key] = value;
+}
+
+std::optional<Val> Client::selfGet(const std::string& key) const {
+    auto it = selfVals_.find(key);
+    if (it == selfVals_.end()) return std::nullopt;
+    return it->second;
+}
+
+Val Client::otherGet(std::int64_t id, const std::string& key) const {
+    if (loggedIn_ && id == selfId_) {
+        if (key == "name") return selfName_;
+        auto it = selfVals_.find(key);
+        return it == selfVals_.end() ? Val{0.0} : it->second;
+    }
+    auto p = others_.find(id);
+    if (p == others_.end()) return 0.0;
+    if (key == "name") return p->second.name;
+    auto it = p->second.vals.find(key);
+    return it == p->second.vals.end() ? Val{0.0} : it->second;
+}
+
+double Client::otherGetReal(std::int64_t id, const std::string& key) const { return valNumber(otherGet(id, key)); }
+std::string Client::otherGetString(std::int64_t id, const std::string& key) const {
+    return valText(otherGet(id, key));
+}
+
+std::int64_t Client::otherFind(int index) const {
+    if (index < 0 || index >= static_cast<int>(order_.size())) return -1;
+    return order_[static_cast<std::size_t>(index)];
+}
+
+std::int64_t Client::otherFindByName(const std::string& name) const {
+    std::string low = lowerAscii(name);
+    for (auto id : order_)
+        if (lowerAscii(others_.at(id).name) == low) return id;
+    return -1;
+}
+
+// ---------------- messages, sessions, stores ----------------
+
+void Client::p2pSend(int message, std::int64_t target, std::vector<Val> args) {
+    if (!loggedIn_) return;
+    json a = json::array();
+    for (auto& v : args) a.push_back(toJson(v));
+    send({{"t", msg::P2P}, {"msg", message}, {"to", target}, {"args", a}});
+}
+
+std::int64_t Client::sessionId(int index) const {
+    if (index < 0 || index >= static_cast<int>(sessions_.size())) return -1;
+    return sessions_[static_cast<std::size_t>(index)].first;
+}
+
+int Client::sessionType(std::int64_t id) const {
+    for (auto& [sid, type] : sessions_)
+        if (sid == id) return type;
+    return -1;
+}
+
+void Client::sessionCreate(int type) {
+    if (loggedIn_) request({{"t", msg::SessionCreate}, {"type", type}}, nullptr);
+}
+
+void Client::sessionJoin(std::int64_t id) {
+    if (loggedIn_ && id != session_) request({{"t", msg::SessionJoin}, {"session", id}}, nullptr);
+}
+
+bool Client::playerStoreExists(const std::string& section, const std::string& key) const {
+    return playerStore_.count({section, key}) > 0;
+}
+
+Val Client::playerStoreRead(const std::string& section, const std::string& key) const {
+    auto it = playerStore_.find({section, key});
+    return it == playerStore_.end() ? Val{0.0} : it->second;
+}
+
+void Client::playerStoreWrite(const std::string& section, const std::string& key, const Val& value) {
+    if (!loggedIn_) return;
+    auto before = playerStore_.find({section, key});
+    std::optional<Val> old = before == playerStore_.end() ? std::nullopt : std::optional<Val>(before->second);
+    playerStore_[{section, key}] = value;
+    ++unsaved_;
+    request({{"t", msg::StoreWrite}, {"sec", section}, {"key", key}, {"val", toJson(value)}},
+            [this, section, key, old](const json& r) {
+                if (unsaved_) --unsaved_;
+                if (r.value("e", "") != "err") return;
+                // Refused: the cache goes back to what the server holds.
+                if (old) playerStore_[{section, key}] = *old;
+                else playerStore_.erase({section, key});
+            });
+}
+
+void Client::playerStoreDelete(const std::string& section, const std::string& key) {
+    if (!loggedIn_) return;
+    playerStore_.erase({section, key});
+    ++unsaved_;
+    request({{"t", msg::StoreDelete}, {"sec", section}, {"key", key}}, [this](const json&) {
+        if (unsaved_) --unsaved_;
+    });
+}
+
+bool Client::gameStoreExists(const std::string& section, const std::string& key) const {
+    return gameStore_.count({section, key}) > 0;
+}
+
+Val Client::gameStoreRead(const std::string& section, const std::string& key) const {
+    auto it = gameStore_.find({section, key});
+    return it == gameStore_.end() ? Val{0.0} : it->second;
+}
+
+void Client::highscoreSet(int list, double value) {
+    if (loggedIn_) request({{"t", msg::HighscoreSet}, {"list", list}, {"value", value}}, nullptr);
+}
+
+void Client::ban(std::int64_t player, const std::string& reason, double days) {
+    if (loggedIn_) request({{"t", msg::Ban}, {"player", player}, {"reason", reason}, {"days", days}}, nullptr);
+}
+
+void Client::unban(const std::string& name) {
+    if (loggedIn_) request({{"t", msg::Unban}, {"name", name}}, nullptr);
+}
+
+// ---------------- chat ----------------
+
+void Client::chatSend(const std::string& text, double colour) { chatPending_.emplace_back(text, colour); }
+
+void Client::chatSendNow(const std::string& text, double colour) {
+    if (loggedIn_) request({{"t", msg::Chat}, {"text", text.substr(0, Limits{}.maxChatBytes)}, {"colour", colour}}, nullptr);
+}
+
+void Client::chatLocal(const std::string& text, double colour) {
+    chatLog_.push_back({0, "", text, colour});
+    while (chatLog_.size() > options_.chatLogLines) chatLog_.pop_front();
+}
+
+}  // namespace gd::service

@@ -1,0 +1,194 @@
+#include "protocol.h"
+
+#include <cctype>
+#include <cmath>
+
+namespace gd::service {
+
+using nlohmann::json;
+
+json toJson(const Val& v) {
+    if (const double* d = std::get_if<double>(&v)) return *d;
+    return std::get<std::string>(v);
+}
+
+std::optional<Val> fromJson(const json& j) {
+    if (j.is_number()) {
+        double d = j.get<double>();
+        if (!std::isfinite(d)) return std::nullopt;
+        return Val{d};
+    }
+    if (j.is_string()) return Val{j.get<std::string>()};
+    return std::nullopt;
+}
+
+double valNumber(const Val& v) {
+    if (const double* d = std::get_if<double>(&v)) return *d;
+    return 0.0;
+}
+
+const std::string& valText(const Val& v) {
+    static const std::string empty;
+    if (const std::string* s = std::get_if<std::string>(&v)) return *s;
+    return empty;
+}
+
+bool isFrameKey(std::string_view key) {
+    for (auto k : kFrameKeys)
+        if (k == key) return true;
+    return false;
+}
+
+std::string lowerAscii(std::string_view s) {
+    std::string out(s);
+    for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return out;
+}
+
+bool containsBadWord(std::string_view text, const std::vector<std::string>& lowerWords) {
+    if (lowerWords.empty()) return false;
+    std::string low = lowerAscii(text);
+    std::size_t i = 0;
+    while (i < low.size()) {
+        while (i < low.size() && !std::isalnum(static_cast<unsigned char>(low[i]))) ++i;
+        std::size_t start = i;
+        while (i < low.size() && std::isalnum(static_cast<unsigned char>(low[i]))) ++i;
+        if (i > start) {
+            std::string_view run(low.data() + start, i - start);
+            for (const auto& w : lowerWords)
+                if (run == w) return true;
+        }
+    }
+    return false;
+}
+
+namespace {
+
+enum class F { Str, Int, Num, Val, Obj, Arr };
+
+struct Field {
+    const char* name;
+    F kind;
+    bool required;
+};
+
+struct Schema {
+    std::string_view type;
+    std::vector<Field> fields;
+};
+
+const std::vector<Schema>& schemas() {
+    static const std::vector<Schema> table = {
+        {msg::Hello, {{"v", F::Int, true}, {"version", F::Num, true}, {"secret", F::Str, false}}},
+        {msg::Exists, {{"name", F::Str, true}}},
+        {msg::Register,
+         {{"name", F::Str, true}, {"email", F::Str, true}, {"password", F::Str, true},
+          {"password2", F::Str, true}}},
+        {msg::Login, {{"name", F::Str, true}, {"password", F::Str, true}}},
+        {msg::Logout, {}},
+        {msg::Set, {{"vals", F::Obj, true}}},
+        {msg::P2P, {{"msg", F::Int, true}, {"to", F::Int, true}, {"args", F::Arr, true}}},
+        {msg::Chat, {{"text", F::Str, true}, {"colour", F::Num, false}}},
+        {msg::SessionCreate, {{"type", F::Int, true}}},
+        {msg::SessionJoin, {{"session", F::Int, true}}},
+        {msg::StoreWrite, {{"sec", F::Str, true}, {"key", F::Str, true}, {"val", F::Val, true}}},
+        {msg::StoreDelete, {{"sec", F::Str, true}, {"key", F::Str, true}}},
+        {msg::HighscoreSet, {{"list", F::Int, true}, {"value", F::Num, true}}},
+        {msg::Ban, {{"player", F::Int, true}, {"reason", F::Str, true}, {"days", F::Num, true}}},
+        {msg::Unban, {{"name", F::Str, true}}},
+        {msg::Ping, {{"n", F::Num, false}}},
+    };
+    return table;
+}
+
+bool isInt(const json& j) {
+    if (j.is_number_integer()) return true;
+    if (j.is_number_float()) {
+        double d = j.get<double>();
+        return std::isfinite(d) && d == std::floor(d) && std::fabs(d) < 9.0e15;
+    }
+    return false;
+}
+
+std::optional<std::string> checkVal(const json& j, const Limits& l) {
+    auto v = fromJson(j);
+    if (!v) return std::string("value must be a finite number or a text");
+    if (valText(*v).size() > l.maxStringBytes) return std::string("text value too long");
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::variant<Decoded, DecodeError> decodeClientMessage(std::string_view frame, const Limits& l) {
+    if (frame.size() > l.maxMessageBytes) return DecodeError{"too_big", "message exceeds size limit", {}};
+    json j = json::parse(frame.begin(), frame.end(), nullptr, false);
+    if (j.is_discarded()) return DecodeError{"bad_json", "message is not valid JSON", {}};
+    if (!j.is_object()) return DecodeError{"bad_schema", "message must be an object", {}};
+
+    Decoded d;
+    auto idIt = j.find("id");
+    if (idIt != j.end()) {
+        if (!isInt(*idIt)) return DecodeError{"bad_schema", "id must be an integer", {}};
+        d.id = idIt->get<std::int64_t>();
+    }
+    auto tIt = j.find("t");
+    if (tIt == j.end() || !tIt->is_string())
+        return DecodeError{"bad_schema", "missing message type", d.id};
+    d.type = tIt->get<std::string>();
+
+    const Schema* schema = nullptr;
+    for (const auto& s : schemas())
+        if (s.type == d.type) schema = &s;
+    if (!schema) return DecodeError{"unknown", "unknown message type", d.id};
+
+    for (const auto& f : schema->fields) {
+        auto it = j.find(f.name);
+        if (it == j.end()) {
+            if (f.required) return DecodeError{"bad_schema", std::string("missing field ") + f.name, d.id};
+            continue;
+        }
+        const json& v = *it;
+        bool ok = true;
+        switch (f.kind) {
+        case F::Str: ok = v.is_string() && v.get_ref<const std::string&>().size() <= l.maxStringBytes; break;
+        case F::Int: ok = isInt(v); break;
+        case F::Num: ok = v.is_number() && std::isfinite(v.get<double>()); break;
+        case F::Val: ok = !checkVal(v, l); break;
+        case F::Obj: ok = v.is_object(); break;
+        case F::Arr: ok = v.is_array(); break;
+        }
+        if (!ok) return DecodeError{"bad_schema", std::string("bad field ") + f.name, d.id};
+    }
+
+    if (d.type == msg::Hello && j["v"].get<std::int64_t>() != kProtocolVersion)
+        return DecodeError{"bad_version", "unsupported protocol version", d.id};
+    if (d.type == msg::Set) {
+        const json& vals = j["vals"];
+        if (vals.size() > l.maxValuesPerPlayer) return DecodeError{"limit", "too many values", d.id};
+        for (auto it = vals.begin(); it != vals.end(); ++it) {
+            if (it.key().empty() || it.key().size() > l.maxKeyBytes)
+                return DecodeError{"limit", "bad key length", d.id};
+            if (auto e = checkVal(it.value(), l)) return DecodeError{"bad_schema", *e, d.id};
+        }
+    }
+    if (d.type == msg::P2P) {
+        const json& args = j["args"];
+        if (args.size() > l.maxArgs) return DecodeError{"limit", "too many arguments", d.id};
+        for (const auto& a : args)
+            if (auto e = checkVal(a, l)) return DecodeError{"bad_schema", *e, d.id};
+    }
+    if (d.type == msg::Chat && j["text"].get_ref<const std::string&>().size() > l.maxChatBytes)
+        return DecodeError{"limit", "chat line too long", d.id};
+    if (d.type == msg::StoreWrite || d.type == msg::StoreDelete) {
+        for (const char* k : {"sec", "key"}) {
+            const auto& s = j[k].get_ref<const std::string&>();
+            if (s.empty() || s.size() > l.maxKeyBytes) return DecodeError{"limit", "bad key length", d.id};
+        }
+    }
+    j.erase("t");
+    j.erase("id");
+    d.body = std::move(j);
+    return d;
+}
+
+}  // namespace gd::service

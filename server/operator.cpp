@@ -1,0 +1,78 @@
+#include "operator.h"
+
+#include <chrono>
+#include <cstdlib>
+
+namespace gd::server::ops {
+namespace {
+
+double nowUnix() {
+    return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+}
+
+// A value typed on the command line: a number when it reads wholly as one.
+Val parseValue(const std::string& text) {
+    if (!text.empty()) {
+        char* end = nullptr;
+        double d = std::strtod(text.c_str(), &end);
+        if (end && *end == '\0') return d;
+    }
+    return text;
+}
+
+}  // namespace
+
+std::string createHighscoreLists(Storage& db) {
+    for (int list : kHighscoreLists) db.createHighscoreList(list);
+    return {};
+}
+
+std::string init(Storage& db) { return createHighscoreLists(db); }
+
+std::string createUser(Storage& db, const std::string& name, const std::string& password, const std::string& email,
+                       const HashCost& cost) {
+    if (!validUserName(name)) return "invalid user name (4 to 30 letters, digits, '_', '-', '.')";
+    if (password.size() < 6) return "the password needs at least 6 characters";
+    if (!email.empty() && !validEmail(email)) return "invalid e-mail address";
+    if (db.accountByName(name)) return "the user name is taken";
+    if (!email.empty() && db.emailTaken(email)) return "the e-mail address is taken";
+    if (!db.createAccount(name, email, hashPassword(password, cost), "operator")) return "the user name is taken";
+    return {};
+}
+
+std::string setAdmin(Storage& db, const std::string& name, std::int64_t mask) {
+    auto acct = db.accountByName(name);
+    if (!acct) return "no such user";
+    db.setAdmin(acct->id, mask);
+    return {};
+}
+
+std::string setStaff(Storage& db, const std::string& name, bool staff) {
+    auto acct = db.accountByName(name);
+    if (!acct) return "no such user";
+    db.apply({StoreWrite{acct->id, "Basic Stat", "Team", Val{staff ? 1.0 : 0.0}}}, {});
+    return {};
+}
+
+std::string ban(Storage& db, const std::string& name, double days, const std::string& reason) {
+    auto acct = db.accountByName(name);
+    if (!acct) return "no such user";
+    if (!(days > 0)) return "the ban needs a positive number of days";
+    db.ban(acct->id, reason, nowUnix() + days * 86400.0);
+    return {};
+}
+
+std::string unban(Storage& db, const std::string& name) {
+    auto acct = db.accountByName(name);
+    if (!acct) return "no such user";
+    db.unban(acct->id);
+    return {};
+}
+
+std::string setGameStore(Storage& db, const std::string& section, const std::string& key, const std::string& value) {
+    if (section.empty() || key.empty()) return "section and key must not be empty";
+    db.apply({StoreWrite{0, section, key, parseValue(value)}}, {});
+    return {};
+}
+
+}  // namespace gd::server::ops

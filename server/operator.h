@@ -1,0 +1,25 @@
+#pragma once
+// Operator commands of gloamdeep-server, working on the database file directly.
+#include <cstdint>
+#include <string>
+
+#include "accounts.h"
+#include "storage.h"
+
+namespace gd::server::ops {
+
+// The six highscore lists the game writes at save points.
+inline constexpr int kHighscoreLists[] = {1860, 1861, 1900, 1901, 1902, 1903};
+
+// Each returns an empty string on success, else what went wrong.
+std::string init(Storage& db);
+std::string createUser(Storage& db, const std::string& name, const std::string& password, const std::string& email,
+                       const HashCost& cost);
+std::string setAdmin(Storage& db, const std::string& name, std::int64_t mask);
+std::string setStaff(Storage& db, const std::string& name, bool staff);
+std::string ban(Storage& db, const std::string& name, double days, const std::string& reason);
+std::string unban(Storage& db, const std::string& name);
+std::string setGameStore(Storage& db, const std::string& section, const std::string& key, const std::string& value);
+std::string createHighscoreLists(Storage& db);
+
+}  // namespace gd::server::ops

@@ -1,0 +1,78 @@
+#pragma once
+// What the server keeps between runs, behind one interface so another database
+// can take SQLite's place.
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "protocol.h"
+
+namespace gd::server {
+
+using service::Val;
+
+struct Account {
+    std::int64_t id = 0;
+    std::string name;   // as registered
+    std::string email;
+    std::string hash;   // Argon2id string
+    std::int64_t admin = 0;
+    std::int64_t logins = 0;
+};
+
+struct StoreEntry {
+    std::string section, key;
+    Val value;
+};
+
+struct Ban {
+    std::string reason;
+    double untilUnix = 0;   // seconds
+};
+
+// One write to a player's or the game store; value absent means delete.
+struct StoreWrite {
+    std::int64_t account = 0;   // 0: the game store
+    std::string section, key;
+    std::optional<Val> value;
+};
+
+struct ScoreWrite {
+    int list = 0;
+    std::int64_t account = 0;
+    double score = 0;
+};
+
+class Storage {
+public:
+    virtual ~Storage() = default;
+
+    virtual std::optional<Account> accountByName(const std::string& name) = 0;  // case-insensitive
+    virtual std::optional<Account> accountById(std::int64_t id) = 0;
+    // 0 when the name or e-mail is taken.
+    virtual std::int64_t createAccount(const std::string& name, const std::string& email,
+                                       const std::string& hash, const std::string& address) = 0;
+    virtual bool emailTaken(const std::string& email) = 0;
+    virtual int accountsFromAddress(const std::string& address) = 0;
+    virtual void setAdmin(std::int64_t account, std::int64_t mask) = 0;
+    virtual void countLogin(std::int64_t account) = 0;
+
+    virtual std::vector<StoreEntry> playerStore(std::int64_t account) = 0;
+    virtual std::vector<StoreEntry> gameStore() = 0;
+    // All writes in one transaction: all land or none.
+    virtual void apply(const std::vector<StoreWrite>& writes, const std::vector<ScoreWrite>& scores) = 0;
+
+    virtual void createHighscoreList(int list) = 0;
+    virtual std::vector<int> highscoreLists() = 0;
+    virtual std::optional<double> score(int list, std::int64_t account) = 0;
+
+    virtual void ban(std::int64_t account, const std::string& reason, double untilUnix) = 0;
+    virtual void unban(std::int64_t account) = 0;
+    virtual std::optional<Ban> activeBan(std::int64_t account, double nowUnix) = 0;
+};
+
+std::unique_ptr<Storage> openSqlite(const std::string& path);
+
+}  // namespace gd::server
