@@ -1,0 +1,5 @@
+#pragma once
+namespace gd {
+class Game;
+}
+void register_battle(gd::Game& game);

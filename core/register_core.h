@@ -1,0 +1,6 @@
+#pragma once
+namespace gd {
+class Game;
+}
+// Kinds, scripts and rooms of the core runtime.
+void register_core(gd::Game& game);

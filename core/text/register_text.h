@@ -1,0 +1,7 @@
+#pragma once
+namespace gd {
+class Game;
+}
+// The text engine's kinds (TextBox, Letter, LetterPVP, QuestionBox, QuestionCursor,
+// SpeechChat, SpeechBubblePVP, SpeechBubble) and scripts.
+void register_text(gd::Game& game);

@@ -1,0 +1,13 @@
+#pragma once
+// The world-entity base the avatar derives from.
+#include "platform/engine/game.h"
+
+class Entity : public gd::Instance {
+public:
+    double face = 1;
+    double xSPD = 0, ySPD = 0;
+
+    void onCreate() override;
+    void onStep() override;
+    void onDraw() override;
+};

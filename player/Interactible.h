@@ -1,0 +1,12 @@
+#pragma once
+// Everything that answers the avatar's confirm key derives from Interactible
+// and interacts in its custom event 0.
+#include "platform/engine/game.h"
+
+class Interactible : public gd::Instance {
+public:
+    int speechi = 0;  // the line or page the next talk shows
+
+    void onCreate() override;
+    void onStep() override;
+};

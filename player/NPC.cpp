@@ -1,0 +1,18 @@
+#include "player/NPC.h"
+
+#include "player/player_helpers.h"
+#include "player/talk_boxes.h"
+
+void NPC::onUser(int n) {
+    if (n != 0) return;
+    player_stop(game());
+    if (speechi != static_cast<int>(text.size())) {
+        // A talk counter changed from outside may lie past the lines: start over.
+        if (speechi < 0 || speechi > static_cast<int>(text.size())) speechi = 0;
+        talk_text_box(game(), this, text[speechi], sound);
+        ++speechi;
+    } else {
+        game().global("playable") = 1;
+        speechi = 0;
+    }
+}

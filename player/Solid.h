@@ -1,0 +1,5 @@
+#pragma once
+// The wall kind (object 24): placed, no behaviour; the avatar stops at it.
+#include "platform/engine/game.h"
+
+class Solid : public gd::Instance {};

@@ -1,0 +1,57 @@
+#include <unordered_set>
+
+#include "platform/engine/game.h"
+#include "player/KeepAliveList.h"
+#include "player/Player.h"
+
+namespace {
+
+// The instances this culling suspended itself. Region waking wakes only these,
+// so a menu that an overlay holds suspended stays so while its holder is open.
+struct CullState {
+    std::unordered_set<int> suspended;
+};
+
+bool touches(const gd::Instance& i, const gd::Rect& r) {
+    if (i.hasMask()) return i.bbox().overlaps(r);
+    return r.contains(i.x, i.y);
+}
+
+bool anyOpen(gd::Game& g, std::string_view kind) { return g.kind(kind) && g.exists(kind); }
+
+}  // namespace
+
+void Player::scrPlayerOptimizeRegion() {
+    gd::Game& g = game();
+    gd::View& v = g.view(0);
+    gd::Rect r{v.x - 50, v.y - 50, v.x + v.w + 50, v.y + v.h + 50};
+    CullState& st = g.ext<CullState>();
+
+    // 1. Suspend whatever lies wholly outside.
+    for (const auto& up : g.instances()) {
+        gd::Instance* i = up.get();
+        if (i == this || !i->active() || touches(*i, r)) continue;
+        g.deactivateInstance(i);
+        st.suspended.insert(i->id());
+    }
+    // 2. Wake what came back inside.
+    for (auto it = st.suspended.begin(); it != st.suspended.end();) {
+        gd::Instance* i = g.findAny(*it);
+        if (!i || i->active()) {
+            it = st.suspended.erase(it);
+        } else if (touches(*i, r)) {
+            g.activateInstance(*it);
+            it = st.suspended.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    // 3. The keep-alive kinds, wherever they stand.
+    for (std::string_view k : kKeepAliveOverlays) g.activateKind(k);
+    bool held = false;
+    for (std::string_view k : kKeepAliveMenuHolders) held = held || anyOpen(g, k);
+    for (std::string_view k : kKeepAliveList) {
+        if (k == kKeepAliveHeldMenu && held) continue;
+        g.activateKind(k);
+    }
+}

@@ -1,0 +1,7 @@
+#pragma once
+namespace gd {
+class Game;
+}
+
+// The avatars, their parent kinds, the skin tables and the helper scripts.
+void register_player(gd::Game& game);

@@ -1,0 +1,14 @@
+#include "world/register_world.h"
+
+#include "world/MusicCont.h"
+#include "world/roomAU.h"
+
+void register_world(gd::Game& game) {
+    game.addKind<MusicCont>("MusicCont")
+        .field("lastMus", &MusicCont::lastMus)
+        .field("musDat", &MusicCont::musDat)
+        .field("pitchNumber", &MusicCont::pitchNumber);
+    game.addScript("roomAU", [](gd::Game& g, gd::Instance*, const std::vector<gd::Value>& a) {
+        return gd::Value(roomAU(g, a.empty() ? g.roomIndex() : a[0].i()));
+    });
+}

@@ -1,0 +1,7 @@
+#pragma once
+// The world label of a room: the sister world for any room whose name holds "town".
+#include <string>
+
+#include "platform/engine/game.h"
+
+std::string roomAU(gd::Game& game, int room);
