@@ -46,15 +46,17 @@ public:
 
 }  // namespace
 
+// The first room number no game room uses.
+int demoRoomNumber(const Game& game) {
+    for (const NamedNumber& r : game.assets().rooms.rows())
+        if (r.name.rfind("room_unused", 0) == 0) return r.number;
+    return 364;
+}
+
 int registerDemo(Game& game) {
     game.addKind<DemoWalker>("DemoWalker");
     game.addKind<DemoPanel>("DemoPanel");
-    int number = 364;
-    for (const NamedNumber& r : game.assets().rooms.rows())
-        if (r.name.rfind("room_unused", 0) == 0) {
-            number = r.number;
-            break;
-        }
+    int number = demoRoomNumber(game);
     RoomDef& room = game.defineRoom(number);
     room.instances.clear();
     room.place("DemoPanel", 0, 0);

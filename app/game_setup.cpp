@@ -54,4 +54,9 @@ void setupGame(Game& game, bool demo) {
     game.setFirstRoom(demo || begin < 0 || !game.kind("GlobalCont") ? demoRoom : begin);
 }
 
+bool titleRouteBuilt(const Game& game) {
+    int keys = game.roomNumber("room_keys");
+    return keys >= 0 && game.roomDefined(keys);
+}
+
 }  // namespace gd

@@ -72,6 +72,8 @@ int main(int argc, char** argv) {
         }
         gd::Game game(cfg, backend.get());
         gd::setupGame(game, demo);
+        // Until the keyboard, title and login rooms exist, the program opens the demo room.
+        if (!gd::titleRouteBuilt(game)) game.setFirstRoom(gd::demoRoomNumber(game));
         game.start();
         if (headless) {
             for (long long f = 0; f < frames && game.runFrame(); ++f) {

@@ -112,6 +112,7 @@ public:
     RoomDef& defineRoom(int number);                 // name from the RoomNumberTable
     RoomDef& defineRoom(const std::string& name);
     bool roomExists(int number) const;               // in the RoomNumberTable
+    bool roomDefined(int number) const { return roomDefs_.count(number) != 0; }  // some subsystem built it
     int roomNumber(std::string_view name) const;     // -1 when unknown
     std::string roomName(int number) const;          // "" when unknown
     const RoomDef& room() const { return current_; }
