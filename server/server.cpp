@@ -885,7 +885,7 @@ void Server::start(const std::string& address, std::uint16_t port, const std::st
         s.tls->use_private_key_file(s.cfg.tlsKey, ssl::context::pem);
     }
     tcp::endpoint ep(net::ip::make_address(address), port);
-    s.acceptor.emplace(s.ioc);
+    s.acceptor.emplace(s.logic);  // accepts complete on the logic strand, where stop() closes it
     s.acceptor->open(ep.protocol());
     s.acceptor->set_option(net::socket_base::reuse_address(true));
     s.acceptor->bind(ep);
