@@ -173,11 +173,8 @@ void TextBox::onDrawGuiEnd() {
     if (relative == 0) drawFrame();
 }
 
-TextBox* scrCreateTextBox(gd::Game& game, gd::Instance* speaker, const std::vector<std::string>& pages) {
-    game.destroyAll("TextBox");
-    game.destroyAll("Letter");
-    game.global("_face_dialog") = 0;
-    game.global("_face_index") = 0;
+// The overworld dialogue box both creators open: fixed place, framed, waiting for the player.
+static TextBox* createDialogueBox(gd::Game& game, int font) {
     auto* box = dynamic_cast<TextBox*>(game.create("TextBox", 30, 170));
     if (!box) return nullptr;
     box->relative = 0;
@@ -185,7 +182,17 @@ TextBox* scrCreateTextBox(gd::Game& game, gd::Instance* speaker, const std::vect
     box->controllable = 1;
     box->wobble = 0;
     box->clean = 1;
-    box->font = kFontDialogue;
+    box->font = font;
+    return box;
+}
+
+TextBox* scrCreateTextBox(gd::Game& game, gd::Instance* speaker, const std::vector<std::string>& pages) {
+    game.destroyAll("TextBox");
+    game.destroyAll("Letter");
+    game.global("_face_dialog") = 0;
+    game.global("_face_index") = 0;
+    TextBox* box = createDialogueBox(game, kFontDialogue);
+    if (!box) return nullptr;
     // A speaker without a voice of its own (sound 0 is a music track) talks like a talker.
     int voice = 0;
     if (auto* npc = dynamic_cast<NPC*>(speaker)) voice = npc->sound;
@@ -200,14 +207,8 @@ TextBox* scrCreateFaceBox(gd::Game& game, const std::string& text, int faceSprit
                           int font) {
     game.global("_face_dialog") = faceSprite;
     game.global("_face_index") = faceFrame;
-    auto* box = dynamic_cast<TextBox*>(game.create("TextBox", 30, 170));
+    TextBox* box = createDialogueBox(game, font);
     if (!box) return nullptr;
-    box->relative = 0;
-    box->draw_box = 1;
-    box->controllable = 1;
-    box->wobble = 0;
-    box->clean = 1;
-    box->font = font;
     box->typeSnd = voice;
     box->text = {"* " + text};
     return box;
