@@ -4,7 +4,7 @@
 
 #include "core/core_util.h"
 #include "core/draw_helpers.h"
-#include "core/presence.h"
+#include "platform/presence/presence.h"
 #include "world/music_table.h"
 #include "world/roomAU.h"
 

@@ -78,7 +78,7 @@ TEST(coreMusic, OneControllerRemainsOnDesktop) {
 
 }  // namespace
 
-#include "core/presence.h"
+#include "platform/presence/presence.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 #pragma once
-// The rich-presence client as the game calls it. Until the presence platform
+// The rich-presence client as the game calls it. Until a real presence
 // component exists these only keep the fields set, so nothing is sent anywhere.
 #include <cstdint>
 #include <string>

@@ -1,4 +1,4 @@
-#include "core/presence.h"
+#include "platform/presence/presence.h"
 
 void presence_set_details(gd::Game& g, const std::string& t) { g.ext<PresenceFields>().details = t; }
 void presence_set_state(gd::Game& g, const std::string& t) { g.ext<PresenceFields>().state = t; }
