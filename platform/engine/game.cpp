@@ -670,20 +670,21 @@ void Game::step() {
         stopAllSounds();
         enterRoom(firstRoom_);
     }
-    if (endPending_ && !ended_) {
-        for (Instance* i : phaseOrder(true)) i->onGameEnd();
-        ended_ = true;
-    }
+    if (endPending_) finishGame();
     if (pendingRoom_ >= 0 && !ended_) enterRoom(pendingRoom_);
+}
+
+void Game::finishGame() {
+    if (ended_) return;
+    endPending_ = false;
+    for (Instance* i : phaseOrder(true)) i->onGameEnd();
+    ended_ = true;
 }
 
 bool Game::runFrame() {
     if (ended_) return false;
-    if (backend_ && !backend_->pollInput(*this)) {
-        end();
-        endPending_ = false;
-        for (Instance* i : phaseOrder(true)) i->onGameEnd();
-        ended_ = true;
+    if (backend_ && !backend_->pollInput(*this)) {  // the window was closed
+        finishGame();
         return false;
     }
     step();

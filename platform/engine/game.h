@@ -247,6 +247,7 @@ private:
     Instance* spawn(const Kind& k, double x, double y, int id, bool runCreate);
     void collectGarbage();
     void enterRoom(int number);
+    void finishGame();  // game-end handlers, once
     void runPhase(void (Instance::*fn)());
     std::vector<Instance*> phaseOrder(bool includeNew) const;
     void runTimers();
