@@ -54,6 +54,9 @@ public:
     virtual void onGameEnd() {}
     virtual void onUser(int /*n*/) {}          // custom events 0..15
     virtual void onMousePressed(int /*button*/) {}
+    // A key went down this frame (engine key code); runs after the timers, before update.
+    // Game code may call it directly to perform another instance's key-press.
+    virtual void onKeyPress(int /*key*/) {}
     virtual void onSystemEvent(const SystemEvent&) {}
     virtual void onNetworkEvent(const Value&) {}
     virtual void onAnimationEnd() {}

@@ -16,6 +16,7 @@ struct View {
     double x = 0, y = 0, w = 640, h = 480;         // region of the room shown
     int portX = 0, portY = 0, portW = 640, portH = 480;  // where on the screen
     int follow = -1;                               // instance id, or -1
+    std::string followKind;                        // or the first instance of this kind at room entry
     double hborder = 0, vborder = 0;               // keep the followed instance this far inside
 };
 
@@ -35,6 +36,24 @@ struct PlacedInstance {
     std::function<void(Instance&)> code;  // optional per-instance set-up code, after settings
 };
 
+// A wall of a room file: a rectangle, or a polygon when `poly` is not empty. The engine
+// turns each into an instance of `kind` whose mask is the shape, so walls collide through
+// the one collision path.
+struct WallShape {
+    std::string kind = "Solid";
+    double x = 0, y = 0, w = 0, h = 0;
+    std::vector<std::pair<double, double>> poly;
+    bool isPoly() const { return !poly.empty(); }
+};
+
+// Tiles of a room file: one sprite frame repeated over a rectangle (w, h 0: drawn once).
+struct TileRect {
+    int sprite = -1;
+    int frame = 0;
+    double x = 0, y = 0, w = 0, h = 0;
+    double depth = 1000000;
+};
+
 struct RoomDef {
     int number = -1;
     std::string name;
@@ -42,6 +61,8 @@ struct RoomDef {
     View views[2];
     std::vector<BackgroundLayer> backgrounds;
     std::vector<PlacedInstance> instances;
+    std::vector<WallShape> walls;
+    std::vector<TileRect> tiles;
     std::function<void(Game&)> setup;  // the room's own code, after every placed instance
     Colour backColour = 0;
 
