@@ -4,7 +4,10 @@
 #include "app/game_setup.h"
 #include "platform/engine/game.h"
 
-namespace gd {
+namespace gloam {
+
+// The demo room is engine-facing through and through.
+using namespace gd;
 
 namespace {
 
@@ -69,4 +72,4 @@ int registerDemo(Game& game) {
     return number;
 }
 
-}  // namespace gd
+}  // namespace gloam

@@ -71,9 +71,9 @@ int main(int argc, char** argv) {
 #endif
         }
         gd::Game game(cfg, backend.get());
-        gd::setupGame(game, demo);
+        gloam::setupGame(game, demo);
         // Until the keyboard, title and login rooms exist, the program opens the demo room.
-        if (!gd::titleRouteBuilt(game)) game.setFirstRoom(gd::demoRoomNumber(game));
+        if (!gloam::titleRouteBuilt(game)) game.setFirstRoom(gloam::demoRoomNumber(game));
         game.start();
         if (headless) {
             for (long long f = 0; f < frames && game.runFrame(); ++f) {

@@ -5,6 +5,8 @@
 #include "core/GlobalCont.h"
 #include "core/core_util.h"
 
+namespace gloam {
+
 namespace {
 
 // nextEXP: experience from level n to n + 1 (index n - 1); levels 19..28 need
@@ -91,3 +93,5 @@ void pvp_start(gd::Game& g, double opponentId, int /*guest*/) {
 
 void CombatStarter::onCreate() { goto_named(game(), "room_combat"); }
 void PVPStarter::onCreate() { goto_named(game(), "room_pvp"); }
+
+}  // namespace gloam

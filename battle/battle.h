@@ -4,6 +4,8 @@
 // damage_player and CombatStarter are minimal until the battle engine exists.
 #include "platform/engine/game.h"
 
+namespace gloam {
+
 // Experience needed to rise from level to the next.
 int nextEXP(double level);
 // Heals h: overworld HP (or the pet's experience while `petMenu` is 1).
@@ -24,3 +26,5 @@ class PVPStarter : public gd::Instance {
 public:
     void onCreate() override;
 };
+
+}  // namespace gloam

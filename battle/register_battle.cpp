@@ -2,6 +2,8 @@
 
 #include "battle/battle.h"
 
+namespace gloam {
+
 namespace {
 double arg(const std::vector<gd::Value>& a, size_t i) { return i < a.size() ? a[i].num() : 0; }
 }  // namespace
@@ -30,3 +32,5 @@ void register_battle(gd::Game& game) {
         return gd::Value(nextEXP(arg(a, 0)));
     });
 }
+
+}  // namespace gloam

@@ -2,4 +2,8 @@
 namespace gd {
 class Game;
 }
+
+namespace gloam {
 void register_battle(gd::Game& game);
+
+}  // namespace gloam

@@ -1,7 +1,9 @@
 #include "core/Event.h"
 
 #include "core/core_util.h"
-#include "player/player_helpers.h"
+#include "core/player_helpers.h"
+
+namespace gloam {
 
 namespace {
 Event* event_cont(gd::Game& game) { return game.first<Event>(); }
@@ -187,3 +189,5 @@ void register_event_steps(gd::Game& game) {
         return gd::Value(0);
     });
 }
+
+}  // namespace gloam

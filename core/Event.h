@@ -9,6 +9,8 @@
 
 #include "platform/engine/game.h"
 
+namespace gloam {
+
 // Step script numbers of the ScriptNumberTable.
 namespace step {
 constexpr int scrCreateQuestionBox = 10;
@@ -63,3 +65,5 @@ public:
     void onStep() override;
     void onDrawGuiEnd() override;
 };
+
+}  // namespace gloam

@@ -5,9 +5,9 @@
 #include "core/KeyCont.h"
 #include "core/core_util.h"
 #include "core/game_lists.h"
-#include "core/overworld_session.h"
-#include "online/zov_save.h"
-#include "player/toasts.h"
+#include "core/toasts.h"
+
+namespace gloam {
 
 namespace {
 
@@ -237,8 +237,8 @@ void GameOver::onCreate() {
     alarm[0] = 60;
     if (in_room(g, "room_pvp")) {
         g.global("pvpLoses") = g.globalOr("pvpLoses", 0).num() + 1;
-        zov_autosave(g, this, 0);
-        join_overworld_session(g);
+        g.callScript("zov_autosave", {gd::Value(0)}, this);  // the save record lives in online
+        g.callScript("join_overworld_session");
     }
 }
 
@@ -255,3 +255,5 @@ void GameOver::onDrawGuiEnd() {
     g.drawRect(-10, -10, 1000, 1000, false);
     g.setColour(c);
 }
+
+}  // namespace gloam

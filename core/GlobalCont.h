@@ -3,6 +3,8 @@
 // shared lists, sound-group silencing, the gamepad map, quit/fullscreen/debug keys.
 #include "platform/engine/game.h"
 
+namespace gloam {
+
 constexpr int kGlobalContPriority = -100;  // before the flag writers and KeyCont
 
 class GlobalCont : public gd::Instance {
@@ -48,3 +50,5 @@ public:
     void onAlarm(int n) override;
     void onDrawGuiEnd() override;
 };
+
+}  // namespace gloam

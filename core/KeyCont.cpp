@@ -2,6 +2,8 @@
 
 #include <string>
 
+namespace gloam {
+
 namespace {
 
 struct ActionRow {
@@ -107,3 +109,5 @@ void play_timer_set(gd::Game& game, std::int64_t v) {
     game.ext<PlayTime>().timer = v;
     game.global("timer") = gd::Value(static_cast<double>(v));
 }
+
+}  // namespace gloam

@@ -9,6 +9,8 @@
 
 #include "platform/engine/game.h"
 
+namespace gloam {
+
 // In the order KeyCont updates them every frame.
 enum class InputAction : int {
     outfit, dance, c, skin, message, chat, up, down, left, right, primary, secondary, pause
@@ -65,3 +67,5 @@ std::int64_t play_timer(gd::Game& game);
 void play_timer_set(gd::Game& game, std::int64_t v);
 // Whole seconds in the counter (its last eight decimal digits dropped).
 inline std::int64_t play_timer_seconds(gd::Game& g) { return play_timer(g) / 100000000; }
+
+}  // namespace gloam

@@ -2,8 +2,9 @@
 
 #include "core/Event.h"
 #include "core/core_util.h"
-#include "online/zov_save.h"
-#include "player/player_helpers.h"
+#include "core/player_helpers.h"
+
+namespace gloam {
 
 void RoomDoor::onCreate() {
     int spr = game().spriteNumber("sprDoor");
@@ -51,9 +52,9 @@ void Saveway::onCollision(gd::Instance& other) {
     if (!other.isA("Player") || triggered) return;
     triggered = 1;
     gd::Game& g = game();
-    if (zov_player_ini_read(g, "Basic Stat", "Team", 0).num() == 0) {
+    if (g.callScript("zov_player_ini_read", {gd::Value("Basic Stat"), gd::Value("Team"), gd::Value(0)}).num() == 0) {
         g.global("saveID") = -10;
-        zov_autosave(g, this, 1);
+        g.callScript("zov_autosave", {gd::Value(1)}, this);
     }
 }
 
@@ -62,8 +63,10 @@ void Resetway::onCollision(gd::Instance& other) {
     triggered = 1;
     gd::Game& g = game();
     other.destroy();
-    zov_format(g);
+    g.callScript("zov_format");
     int room = g.roomNumber("room_init");
     if (room >= 0) g.gotoRoom(room);
     g.global("initReset") = 0;
 }
+
+}  // namespace gloam

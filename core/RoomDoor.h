@@ -4,6 +4,8 @@
 
 #include "platform/engine/game.h"
 
+namespace gloam {
+
 class RoomDoor : public gd::Instance {
 public:
     int path_dest = 23;                      // room_intro
@@ -39,3 +41,5 @@ class Resetway : public RoomDoor {
 public:
     void onCollision(gd::Instance& other) override;
 };
+
+}  // namespace gloam

@@ -1,5 +1,7 @@
 #include "core/core_util.h"
 
+namespace gloam {
+
 gd::Instance* first_of(gd::Game& game, std::string_view kind) {
     return game.kind(kind) ? game.first(kind) : nullptr;
 }
@@ -23,3 +25,5 @@ bool in_room(gd::Game& game, std::string_view roomName) {
 }
 
 int global_int(gd::Game& game, std::string_view name) { return game.globalOr(name, gd::Value(0)).i(); }
+
+}  // namespace gloam

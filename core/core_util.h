@@ -6,6 +6,8 @@
 
 #include "platform/engine/game.h"
 
+namespace gloam {
+
 // The first instance of a kind, or nullptr when the kind is unknown or none exists.
 gd::Instance* first_of(gd::Game& game, std::string_view kind);
 inline gd::Instance* find_player(gd::Game& game) { return first_of(game, "Player"); }
@@ -17,3 +19,5 @@ gd::Value call_if(gd::Game& game, std::string_view script, const std::vector<gd:
 // True when the current room is the room of that name.
 bool in_room(gd::Game& game, std::string_view roomName);
 int global_int(gd::Game& game, std::string_view name);
+
+}  // namespace gloam

@@ -5,6 +5,8 @@
 
 #include "platform/engine/fonts.h"
 
+namespace gloam {
+
 namespace {
 
 constexpr int kOffsets[8][2] = {{-1, 0}, {1, 0}, {0, 1}, {0, -1}, {-1, -1}, {1, -1}, {-1, 1}, {1, 1}};
@@ -157,3 +159,5 @@ std::string string_limit(std::string_view text, int width, std::string_view endi
     t.resize(limit - endLen);
     return encode(t, 0, t.size()) + std::string(ending);
 }
+
+}  // namespace gloam

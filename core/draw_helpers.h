@@ -6,6 +6,8 @@
 
 #include "platform/engine/game.h"
 
+namespace gloam {
+
 // Text with a one-pixel black outline; the colour is left as it was found.
 void draw_text_outline(gd::Game& game, double x, double y, std::string_view text);
 // sep -1: the font's own line height; wrap at width pixels (-1: no wrapping).
@@ -28,3 +30,5 @@ std::string string_wordwrap_width(gd::Game& game, std::string_view text, double 
                                   bool split);
 // Caps text at max(width, length of ending) characters, ending included.
 std::string string_limit(std::string_view text, int width, std::string_view ending);
+
+}  // namespace gloam

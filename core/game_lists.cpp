@@ -2,6 +2,8 @@
 
 #include <map>
 
+namespace gloam {
+
 namespace {
 struct Lists {
     std::map<int, std::vector<gd::Value>> lists;
@@ -31,3 +33,5 @@ std::vector<gd::Value>* list_of(gd::Game& game, std::string_view globalName) {
 }
 
 int list_count(gd::Game& game) { return static_cast<int>(game.ext<Lists>().lists.size()); }
+
+}  // namespace gloam

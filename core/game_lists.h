@@ -5,6 +5,8 @@
 
 #include "platform/engine/game.h"
 
+namespace gloam {
+
 int list_create(gd::Game& game);
 // False when no list has that id (already freed or a cleared reference).
 bool list_free(gd::Game& game, int id);
@@ -12,3 +14,5 @@ std::vector<gd::Value>* list_get(gd::Game& game, int id);
 // The list the global value `name` refers to, or nullptr.
 std::vector<gd::Value>* list_of(gd::Game& game, std::string_view globalName);
 int list_count(gd::Game& game);  // lists alive (for leak checks)
+
+}  // namespace gloam

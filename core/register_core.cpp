@@ -4,9 +4,12 @@
 #include "core/GlobalCont.h"
 #include "core/KeyCont.h"
 #include "core/RoomDoor.h"
-#include "core/obj_save_point.h"
+#include "core/Interactible.h"
+#include "core/Solid.h"
 #include "core/room_begin.h"
-#include "player/toasts.h"
+#include "core/toasts.h"
+
+namespace gloam {
 
 void register_event_steps(gd::Game& game);  // core/Event.cpp
 
@@ -59,20 +62,8 @@ void register_core(gd::Game& game) {
     game.addKind<Saveway>("Saveway", "RoomDoor").field("place", &Saveway::place).contact("Player");
     game.addKind<Resetway>("Resetway", "RoomDoor").contact("Player");
 
-    game.addKind<obj_save_point>("obj_save_point", "Interactible")
-        .field("save_id", &obj_save_point::save_id)
-        .field("place", &obj_save_point::place);
-    game.addKind<obj_save_dialog>("obj_save_dialog")
-        .field("place", &obj_save_dialog::place)
-        .field("save_id", &obj_save_dialog::save_id)
-        .field("AU", &obj_save_dialog::AU)
-        .field("placedisplay", &obj_save_dialog::placedisplay)
-        .field("level", &obj_save_dialog::level)
-        .field("minutes", &obj_save_dialog::minutes)
-        .field("seconds", &obj_save_dialog::seconds)
-        .field("time", &obj_save_dialog::time)
-        .field("select", &obj_save_dialog::select)
-        .field("c_select", &obj_save_dialog::c_select);
+    game.addKind<Interactible>("Interactible").field("speechi", &Interactible::speechi);
+    game.addKind<Solid>("Solid");
 
     game.addKind<PopUp>("PopUp").field("music", &PopUp::music).field("color", &PopUp::color).field("f", &PopUp::f)
         .field("state", &PopUp::state);
@@ -84,3 +75,5 @@ void register_core(gd::Game& game) {
     });
     define_room_begin(game);
 }
+
+}  // namespace gloam

@@ -9,6 +9,8 @@
 #include "core/GlobalCont.h"
 #include "core/core_util.h"
 
+namespace gloam {
+
 const SettingRow kSettings[kSettingRows] = {
     {"Controls", "control_type", "Android_Control", 0, 1, false},
     {"Controls", "opacity", "opacity_android", 70, 100, false},
@@ -75,3 +77,5 @@ void define_room_begin(gd::Game& game) {
     gd::RoomDef& r = game.defineRoom("room_begin");
     r.setup = begin_setup;
 }
+
+}  // namespace gloam

@@ -2,6 +2,8 @@
 // The start room: local settings, start values, persistent controllers.
 #include "platform/engine/game.h"
 
+namespace gloam {
+
 // The seven settings of settings.ini with their defaults and clamps.
 struct SettingRow {
     const char* section;
@@ -19,3 +21,5 @@ void read_local_settings(gd::Game& game);
 // Whether a touch control of layout `wide` (0 narrow, 1 wide) stays on a screen of w x h.
 bool touch_layout_keeps(int wide, double w, double h);
 void define_room_begin(gd::Game& game);
+
+}  // namespace gloam

@@ -1,14 +1,37 @@
 #include "online/register_online.h"
 
+#include "online/obj_save_point.h"
+#include "online/overworld_session.h"
 #include "online/zov_save.h"
 
+namespace gloam {
+
 void register_online(gd::Game& game) {
+    game.addKind<obj_save_point>("obj_save_point", "Interactible")
+        .field("save_id", &obj_save_point::save_id)
+        .field("place", &obj_save_point::place);
+    game.addKind<obj_save_dialog>("obj_save_dialog")
+        .field("place", &obj_save_dialog::place)
+        .field("save_id", &obj_save_dialog::save_id)
+        .field("AU", &obj_save_dialog::AU)
+        .field("placedisplay", &obj_save_dialog::placedisplay)
+        .field("level", &obj_save_dialog::level)
+        .field("minutes", &obj_save_dialog::minutes)
+        .field("seconds", &obj_save_dialog::seconds)
+        .field("time", &obj_save_dialog::time)
+        .field("select", &obj_save_dialog::select)
+        .field("c_select", &obj_save_dialog::c_select);
+
     game.addScript("zov_player_ini_read", [](gd::Game& g, gd::Instance*, const std::vector<gd::Value>& a) {
         return zov_player_ini_read(g, a.size() > 0 ? a[0] : gd::Value(""), a.size() > 1 ? a[1].str() : "",
                                    a.size() > 2 ? a[2] : gd::Value(0));
     });
     game.addScript("zov_autosave", [](gd::Game& g, gd::Instance* self, const std::vector<gd::Value>& a) {
         zov_autosave(g, self, a.empty() ? 0 : a[0].i());
+        return gd::Value(0);
+    });
+    game.addScript("join_overworld_session", [](gd::Game& g, gd::Instance*, const std::vector<gd::Value>&) {
+        join_overworld_session(g);
         return gd::Value(0);
     });
     game.addScript("zov_format", [](gd::Game& g, gd::Instance*, const std::vector<gd::Value>&) {
@@ -19,3 +42,5 @@ void register_online(gd::Game& game) {
         return gd::Value(zov_loadroom(g, a.empty() ? 0 : a[0].num(), a.size() > 1 ? a[1].str() : ""));
     });
 }
+
+}  // namespace gloam

@@ -5,6 +5,8 @@
 
 #include "core/KeyCont.h"
 
+namespace gloam {
+
 namespace {
 
 // Stand-in for the player's store on the service.
@@ -79,3 +81,5 @@ double zov_loadroom(gd::Game& game, double saveId, std::string_view what) {
     }
     return 0;
 }
+
+}  // namespace gloam

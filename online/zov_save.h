@@ -7,6 +7,8 @@
 
 #include "platform/engine/game.h"
 
+namespace gloam {
+
 // Reads a value of the player's store, or dflt when the key was never written.
 gd::Value zov_player_ini_read(gd::Game& game, const gd::Value& section, const std::string& key,
                               const gd::Value& dflt);
@@ -16,3 +18,5 @@ void zov_autosave(gd::Game& game, gd::Instance* self, int withPosition);
 void zov_format(gd::Game& game);
 // SavePointTable: what "room", "x" or "y" of a save id; 0 for an id without a row or another what.
 double zov_loadroom(gd::Game& game, double saveId, std::string_view what);
+
+}  // namespace gloam

@@ -1,4 +1,8 @@
-#include "core/overworld_session.h"
+#include "online/overworld_session.h"
+
+namespace gloam {
 
 // Stand-in until the online session joins the real service.
 void join_overworld_session(gd::Game&) {}
+
+}  // namespace gloam

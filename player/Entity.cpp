@@ -2,7 +2,9 @@
 
 #include <cmath>
 
-#include "player/player_helpers.h"
+#include "core/player_helpers.h"
+
+namespace gloam {
 
 void Entity::onCreate() {
     xSPD = 0;
@@ -16,3 +18,5 @@ void Entity::onDraw() {
     game().drawSpriteExt(sprite_index, image_index, std::round(x), std::round(y), image_xscale, image_yscale,
                          image_angle, image_blend, image_alpha);
 }
+
+}  // namespace gloam

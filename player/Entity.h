@@ -2,6 +2,8 @@
 // The world-entity base the avatar derives from.
 #include "platform/engine/game.h"
 
+namespace gloam {
+
 class Entity : public gd::Instance {
 public:
     double face = 1;
@@ -11,3 +13,5 @@ public:
     void onStep() override;
     void onDraw() override;
 };
+
+}  // namespace gloam

@@ -3,6 +3,8 @@
 #include <array>
 #include <string_view>
 
+namespace gloam {
+
 inline constexpr std::array<std::string_view, 72> kKeepAliveList = {
     "Player", "PlayerOther", "GlobalCont", "TextBox", "QuestionBox", "QuestionCursor", "AndroidMenu", "Event",
     "KeyCont", "OutsideBase", "Camera", "InsideBase", "Updater", "Manual", "Menu", "Shop", "SkinMenu",
@@ -24,3 +26,5 @@ inline constexpr std::array<std::string_view, 2> kKeepAliveMenuHolders = {"Enemy
 // Menus and overlays placed at view coordinates that the list leaves off; an
 // open one must keep running and showing wherever the view has scrolled.
 inline constexpr std::array<std::string_view, 3> kKeepAliveOverlays = {"WarpMenu", "EnemyMenu", "Cursor"};
+
+}  // namespace gloam

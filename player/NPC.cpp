@@ -1,7 +1,9 @@
 #include "player/NPC.h"
 
-#include "player/player_helpers.h"
+#include "core/player_helpers.h"
 #include "player/talk_boxes.h"
+
+namespace gloam {
 
 void NPC::onUser(int n) {
     if (n != 0) return;
@@ -16,3 +18,5 @@ void NPC::onUser(int n) {
         speechi = 0;
     }
 }
+
+}  // namespace gloam

@@ -3,7 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "player/Interactible.h"
+#include "core/Interactible.h"
+
+namespace gloam {
 
 class NPC : public Interactible {
 public:
@@ -12,3 +14,5 @@ public:
 
     void onUser(int n) override;
 };
+
+}  // namespace gloam

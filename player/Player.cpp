@@ -5,9 +5,11 @@
 
 #include "core/KeyCont.h"
 #include "core/core_util.h"
-#include "player/player_helpers.h"
+#include "core/player_helpers.h"
 #include "player/service_link.h"
 #include "player/skin_tables.h"
+
+namespace gloam {
 
 namespace {
 
@@ -327,3 +329,5 @@ void scrPlayerApplySkin(gd::Game& game, double skinId) {
         p->outfitlist = 0;
     }
 }
+
+}  // namespace gloam

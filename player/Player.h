@@ -5,6 +5,8 @@
 #include "player/Entity.h"
 #include "player/SkinCatalogue.h"
 
+namespace gloam {
+
 class Player : public Entity, public SkinLook {
 public:
     // Movement.
@@ -63,3 +65,5 @@ private:
 
 // Applies a skin picked in the skin picker to the local player.
 void scrPlayerApplySkin(gd::Game& game, double skinId);
+
+}  // namespace gloam

@@ -6,6 +6,8 @@
 #include "player/Player.h"
 #include "player/service_link.h"
 
+namespace gloam {
+
 namespace {
 double num(gd::Game& g, std::string_view name) { return g.global(name).num(); }
 
@@ -140,3 +142,5 @@ void PlayerOther::onMousePressed(int button) {
     call_if(g, "zov_popup", {"Username copied to the clipboard.", 32768});
     g.setClipboard(avatar_svc::other_get_string(g, PlayerID, "name"));
 }
+
+}  // namespace gloam

@@ -8,6 +8,8 @@
 #include "platform/engine/game.h"
 #include "player/SkinCatalogue.h"
 
+namespace gloam {
+
 constexpr int kPlaceholderSprite = 406;
 
 class PlayerOther : public gd::Instance, public SkinLook {
@@ -40,3 +42,5 @@ public:
 private:
     void checkLook();
 };
+
+}  // namespace gloam

@@ -6,6 +6,8 @@
 
 #include "platform/engine/game.h"
 
+namespace gloam {
+
 namespace {
 
 using nlohmann::json;
@@ -156,3 +158,5 @@ void scrSkins(gd::Game& game, SkinLook& look, bool ownSkin) {
     }
     player_skin(look, *r);
 }
+
+}  // namespace gloam

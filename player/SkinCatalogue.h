@@ -9,6 +9,8 @@ namespace gd {
 class Game;
 }
 
+namespace gloam {
+
 constexpr int kSkinIds = 169;   // skin ids 0..168
 constexpr int kMaxOutfit = 3;   // highest outfit row of any skin
 constexpr int kNoneSprite = 1420;  // "no sprite" of the sprite table
@@ -75,3 +77,5 @@ void player_skin(SkinLook& look, const SkinRecord& r);
 // Looks the record up by the holder's key and stores it. For the local avatar
 // (ownSkin true) a skin id without a row also sets the global `skin` to 0.
 void scrSkins(gd::Game& game, SkinLook& look, bool ownSkin);
+
+}  // namespace gloam

@@ -7,6 +7,8 @@
 #include "player/Player.h"
 #include "player/service_link.h"
 
+namespace gloam {
+
 namespace {
 
 double num(gd::Game& g, std::string_view name) { return g.global(name).num(); }
@@ -132,3 +134,5 @@ void Player::onDrawGui() {
     g.setHAlign(h);
     g.setVAlign(v);
 }
+
+}  // namespace gloam

@@ -4,6 +4,8 @@
 #include "player/KeepAliveList.h"
 #include "player/Player.h"
 
+namespace gloam {
+
 namespace {
 
 // The instances this culling suspended itself. Region waking wakes only these,
@@ -55,3 +57,5 @@ void Player::scrPlayerOptimizeRegion() {
         g.activateKind(k);
     }
 }
+
+}  // namespace gloam

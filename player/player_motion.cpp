@@ -8,6 +8,8 @@
 #include "player/service_link.h"
 #include "player/skin_tables.h"
 
+namespace gloam {
+
 namespace {
 
 bool held(gd::Game& g, InputAction a) { return key_down(g, a); }
@@ -154,3 +156,5 @@ void Player::countEncounterSteps() {
         }
     }
 }
+
+}  // namespace gloam

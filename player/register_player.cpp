@@ -4,16 +4,17 @@
 #include "player/Button.h"
 #include "player/Entity.h"
 #include "player/InsideBase.h"
-#include "player/Interactible.h"
+#include "core/Interactible.h"
 #include "player/NPC.h"
 #include "player/OutsideBase.h"
 #include "player/Player.h"
 #include "player/PlayerOther.h"
-#include "player/Solid.h"
-#include "player/player_helpers.h"
+#include "core/Solid.h"
+#include "core/player_helpers.h"
 #include "player/skin_tables.h"
 #include "player/testNPC.h"
-#include "world/room_intro_test.h"
+
+namespace gloam {
 
 namespace {
 
@@ -44,7 +45,6 @@ void lookFields(gd::KindBuilder<T>& b) {
 }  // namespace
 
 void register_player(gd::Game& game) {
-    game.addKind<Interactible>("Interactible").field("speechi", &Interactible::speechi);
     game.addKind<Entity>("Entity")
         .field("face", &Entity::face)
         .field("xSPD", &Entity::xSPD)
@@ -64,7 +64,6 @@ void register_player(gd::Game& game) {
         .field("fade_away", &testNPC::fade_away);
     game.addKind<OutsideBase>("OutsideBase");
     game.addKind<InsideBase>("InsideBase");
-    game.addKind<Solid>("Solid");
     game.addKind<Button>("Button");
 
     {
@@ -146,5 +145,6 @@ void register_player(gd::Game& game) {
         return gd::Value(0);
     });
 
-    define_room_intro_test(game);
 }
+
+}  // namespace gloam

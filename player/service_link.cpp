@@ -5,6 +5,8 @@
 #include "platform/engine/game.h"
 #include "platform/service/svc.h"
 
+namespace gloam {
+
 namespace avatar_svc {
 bool self_admin(gd::Game& g) { return svc_self_admin_rights(g) != 0; }
 std::string self_name(gd::Game& g) { return svc_self_name(g); }
@@ -32,3 +34,5 @@ std::string other_get_string(gd::Game& g, std::int64_t id, const std::string& ke
 bool other_admin(gd::Game& g, std::int64_t id) { return svc_other_admin_rights(g, id) != 0; }
 int ping(gd::Game& g) { return svc_ping(g); }
 }  // namespace avatar_svc
+
+}  // namespace gloam

@@ -9,6 +9,8 @@ namespace gd {
 class Game;
 }
 
+namespace gloam {
+
 namespace avatar_svc {
 bool self_admin(gd::Game& g);
 std::string self_name(gd::Game& g);
@@ -25,3 +27,5 @@ std::string other_get_string(gd::Game& g, std::int64_t id, const std::string& ke
 bool other_admin(gd::Game& g, std::int64_t id);
 int ping(gd::Game& g);
 }  // namespace avatar_svc
+
+}  // namespace gloam

@@ -6,6 +6,8 @@
 
 #include "platform/engine/game.h"
 
+namespace gloam {
+
 namespace {
 
 struct SkinCount {
@@ -147,3 +149,5 @@ int clamp_outfit(gd::Game& game, double skin, double outfit) {
     int o = outfit > count ? count : static_cast<int>(std::floor(outfit));
     return o;
 }
+
+}  // namespace gloam

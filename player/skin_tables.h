@@ -11,6 +11,8 @@ namespace gd {
 class Game;
 }
 
+namespace gloam {
+
 struct SkinTables {
     std::array<int, kSkinIds> Costumes{};
     std::array<int, kSkinIds> PvP{};
@@ -38,3 +40,5 @@ int pvp_music_of(gd::Game& game, double skin, double outfit);
 int pvp_sprite_of(gd::Game& game, double skin, double outfit);
 // An outfit brought into 0..Costumes of the skin (fractions dropped, negatives 0).
 int clamp_outfit(gd::Game& game, double skin, double outfit);
+
+}  // namespace gloam

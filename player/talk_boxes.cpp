@@ -2,6 +2,8 @@
 
 #include "core/text/TextBox.h"
 
+namespace gloam {
+
 void talk_text_box(gd::Game& game, gd::Instance* talker, const std::string& text, int /*sound*/) {
     // The box takes its voice from the talker's own `sound` field.
     scrCreateTextBox(game, talker, {text});
@@ -11,3 +13,5 @@ void talk_face_box(gd::Game& game, gd::Instance* /*talker*/, const std::string& 
                    int sound, int font) {
     scrCreateFaceBox(game, text, face, faceIndex, sound, font);
 }
+
+}  // namespace gloam

@@ -3,8 +3,10 @@
 #include <cmath>
 
 #include "player/Player.h"
-#include "player/player_helpers.h"
+#include "core/player_helpers.h"
 #include "player/talk_boxes.h"
+
+namespace gloam {
 
 namespace {
 template <class T>
@@ -59,3 +61,5 @@ void testNPC::onUser(int n) {
         speechi = 0;
     }
 }
+
+}  // namespace gloam

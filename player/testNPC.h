@@ -3,7 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "player/Interactible.h"
+#include "core/Interactible.h"
+
+namespace gloam {
 
 class testNPC : public Interactible {
 public:
@@ -19,3 +21,5 @@ public:
 
 // The facing sprite for the direction d (degrees, counter-clockwise) toward the avatar.
 int testnpc_facing_sprite(const testNPC& t, double d);
+
+}  // namespace gloam

@@ -6,6 +6,7 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/tools/setup.sh"
 jobs="$(nproc)"
 python3 "$root/tools/check_tables.py"
+python3 "$root/tools/check_layers.py"
 "$root/tools/build.sh" "$root/build"
 ctest --test-dir "$root/build" --output-on-failure --parallel "$jobs"
 "$root/tools/build.sh" "$root/build-asan" -DGD_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug

@@ -6,9 +6,11 @@
 #include "core/draw_helpers.h"
 #include "platform/presence/presence.h"
 #include "world/music_table.h"
-#include "world/roomAU.h"
+#include "core/roomAU.h"
 
 #include "platform/service/svc.h"
+
+namespace gloam {
 
 namespace {
 
@@ -101,3 +103,5 @@ void add_music_list(gd::Game& game, int& n, double top, const std::string& name)
     draw_text_outline(game, 5, top + 30 + 20 * n, " - " + name);
     game.setColour(c);
 }
+
+}  // namespace gloam

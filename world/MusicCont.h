@@ -3,6 +3,8 @@
 // each room entry on desktop systems.
 #include "platform/engine/game.h"
 
+namespace gloam {
+
 class MusicCont : public gd::Instance {
 public:
     int lastMus = -1;  // sound number last started as room music; -1 none
@@ -21,3 +23,5 @@ public:
 // One row of the music-list overlay: " - name" under the overlay's previous row.
 // n is the overlay's row counter (incremented here), top its vertical position.
 void add_music_list(gd::Game& game, int& n, double top, const std::string& name);
+
+}  // namespace gloam

@@ -2,6 +2,8 @@
 
 #include <unordered_map>
 
+namespace gloam {
+
 namespace {
 
 const RoomMusicRow kRows[kMusicTableRows] = {
@@ -302,3 +304,5 @@ bool music_for_room(gd::Game& game, int room, int& sound, double& pitch) {
     if (name == "room_newhome_15") pitch = game.globalOr("Level", 0).num() == 20 ? 0.2 : 1;
     return true;
 }
+
+}  // namespace gloam

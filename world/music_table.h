@@ -5,6 +5,8 @@
 
 #include "platform/engine/game.h"
 
+namespace gloam {
+
 struct RoomMusicRow {
     const char* room;
     int sound;     // -1: the stop row (does what the default row does)
@@ -21,3 +23,5 @@ const RoomMusicRow* music_rows();
 // The track and pitch a room plays now; false when the room stops the last track.
 // room_newhome_15 drops to pitch 0.2 when Level is exactly 20.
 bool music_for_room(gd::Game& game, int room, int& sound, double& pitch);
+
+}  // namespace gloam

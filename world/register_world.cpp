@@ -1,7 +1,10 @@
 #include "world/register_world.h"
 
 #include "world/MusicCont.h"
-#include "world/roomAU.h"
+#include "core/roomAU.h"
+#include "world/room_intro_test.h"
+
+namespace gloam {
 
 void register_world(gd::Game& game) {
     game.addKind<MusicCont>("MusicCont")
@@ -11,4 +14,7 @@ void register_world(gd::Game& game) {
     game.addScript("roomAU", [](gd::Game& g, gd::Instance*, const std::vector<gd::Value>& a) {
         return gd::Value(roomAU(g, a.empty() ? g.roomIndex() : a[0].i()));
     });
+    define_room_intro_test(game);
 }
+
+}  // namespace gloam

@@ -2,6 +2,8 @@
 
 #include "platform/engine/game.h"
 
+namespace gloam {
+
 namespace {
 // The wall sprite is 20 x 20; a wall is placed by its top-left corner and scaled.
 void wall(gd::RoomDef& r, double x, double y, double w, double h) {
@@ -32,3 +34,5 @@ void define_room_intro_test(gd::Game& game) {
     // The door back to the arrival point.
     r.place("Pathway", 600, 600, {{"path_dest", 23}, {"dest_x", 188}, {"dest_y", 273}});
 }
+
+}  // namespace gloam

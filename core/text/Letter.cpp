@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+namespace gloam {
+
 namespace {
 constexpr double kDegToRad = 3.14159265358979323846 / 180.0;
 }
@@ -57,3 +59,5 @@ void Letter::onDrawEnd() {
 void Letter::onDrawGuiEnd() {
     if (relative == 0) drawLetter();
 }
+
+}  // namespace gloam

@@ -5,6 +5,8 @@
 
 #include "platform/engine/game.h"
 
+namespace gloam {
+
 class Letter : public gd::Instance {
 public:
     std::string letter;
@@ -55,3 +57,5 @@ void letter_fields(gd::KindBuilder<T>& b) {
     b.template field<double>("xSPD", &Letter::xSPD);
     b.template field<double>("ySPD", &Letter::ySPD);
 }
+
+}  // namespace gloam

@@ -7,6 +7,8 @@
 #include "core/text/speaker_info.h"
 #include "core/text/text_defaults.h"
 
+namespace gloam {
+
 void QuestionBox::onCreate() {
     if (text_box_on_top(game())) {
         box_x = 16;
@@ -127,3 +129,5 @@ QuestionBox* scrCreateQuestionBox(gd::Game& game, const std::vector<gd::Value>& 
     q->text = {"* " + arg(0), arg(1), arg(2)};
     return q;
 }
+
+}  // namespace gloam

@@ -6,6 +6,8 @@
 
 #include "platform/engine/game.h"
 
+namespace gloam {
+
 class QuestionBox : public gd::Instance {
 public:
     std::vector<std::string> text{"", "", ""};  // question (with its bullet), answer 1, answer 2
@@ -46,3 +48,5 @@ void scrAddQuestionEvent(gd::Game& game, gd::Instance* asker, const std::string&
                          const std::string& answer1, const std::string& answer2);
 // Queue step 10: opens the question box for [question, answer 1, answer 2].
 QuestionBox* scrCreateQuestionBox(gd::Game& game, const std::vector<gd::Value>& args);
+
+}  // namespace gloam

@@ -2,6 +2,8 @@
 
 #include "core/text/text_defaults.h"
 
+namespace gloam {
+
 void SpeechBubble::onCreate() {
     font = kFontDuelBubble;
     typeSnd = kVoiceDefault;
@@ -36,3 +38,5 @@ SpeechBubble* scrSpeechBubble(gd::Game& game, gd::Instance* monster, const std::
     b->alarm[0] = life > 0 ? life : -1;
     return b;
 }
+
+}  // namespace gloam

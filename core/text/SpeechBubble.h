@@ -6,6 +6,8 @@
 
 #include "core/text/TextTyper.h"
 
+namespace gloam {
+
 class SpeechBubble : public TextTyper {
 public:
     int parent = 0;  // the monster
@@ -20,3 +22,5 @@ public:
 // Run as a battle monster: a bubble at its (x + speechX, y + speechY) with its
 // wiggle, wobble and text_speed, removed after its lifetime at the latest.
 SpeechBubble* scrSpeechBubble(gd::Game& game, gd::Instance* monster, const std::vector<std::string>& pages);
+
+}  // namespace gloam

@@ -3,6 +3,8 @@
 #include "core/text/SpeechChat.h"
 #include "core/text/text_defaults.h"
 
+namespace gloam {
+
 namespace {
 constexpr int kDuelBubbleFrames = 200;
 }
@@ -100,3 +102,5 @@ SpeechBubblePVP* scrSpeechBubblePVP(gd::Game& game, gd::Instance* opponent, cons
     b->alarm[0] = kDuelBubbleFrames;
     return b;
 }
+
+}  // namespace gloam

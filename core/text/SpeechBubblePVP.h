@@ -3,6 +3,8 @@
 // and voices, gone 200 frames after it appeared.
 #include "core/text/TextTyper.h"
 
+namespace gloam {
+
 class SpeechBubblePVP : public TextTyper {
 public:
     int typeSnd0 = 53, typeSnd1 = 53, typeSnd2 = 53, typeSnd3 = 53;
@@ -28,3 +30,5 @@ public:
 // a font or voice number outside the asset tables falls back to 8 and 53.
 SpeechBubblePVP* scrSpeechBubblePVP(gd::Game& game, gd::Instance* opponent, const std::string& text, int font,
                                     int voice0, int voice1, int voice2, int voice3);
+
+}  // namespace gloam

@@ -6,6 +6,8 @@
 #include "core/text/speaker_info.h"
 #include "core/text/text_defaults.h"
 
+namespace gloam {
+
 namespace {
 constexpr int kVoiceRange = 90;     // farther speakers type silently
 constexpr int kShownFrames = 120;   // after the last character
@@ -137,3 +139,5 @@ void scrChatFont(gd::Game& game) {
     gd::Instance* me = find_player(game);
     game.setFont(me ? speaker_info(me).skin_font : kFontDialogue);
 }
+
+}  // namespace gloam

@@ -5,6 +5,8 @@
 
 #include "platform/engine/game.h"
 
+namespace gloam {
+
 class SpeechChat : public gd::Instance {
 public:
     std::string text;
@@ -38,3 +40,5 @@ void scrChatFont(gd::Game& game);
 int checked_voice(gd::Game& game, int voice);
 // A font number received from elsewhere: a known font, else the fallback.
 int checked_font(gd::Game& game, int font, int fallback);
+
+}  // namespace gloam

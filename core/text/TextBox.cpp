@@ -7,8 +7,9 @@
 #include "core/core_util.h"
 #include "core/text/Letter.h"
 #include "core/text/text_defaults.h"
-#include "player/NPC.h"
-#include "player/player_helpers.h"
+#include "core/player_helpers.h"
+
+namespace gloam {
 
 bool in_battle_room(gd::Game& game) { return in_room(game, "room_combat") || in_room(game, "room_pvp"); }
 
@@ -195,8 +196,7 @@ TextBox* scrCreateTextBox(gd::Game& game, gd::Instance* speaker, const std::vect
     if (!box) return nullptr;
     // A speaker without a voice of its own (sound 0 is a music track) talks like a talker.
     int voice = 0;
-    if (auto* npc = dynamic_cast<NPC*>(speaker)) voice = npc->sound;
-    else if (speaker) voice = speaker->get("sound").i();
+    if (speaker) voice = speaker->get("sound").i();
     box->typeSnd = voice > 0 ? voice : kVoiceDefault;
     box->text.clear();
     for (const std::string& s : pages) box->text.push_back("* " + s);
@@ -213,3 +213,5 @@ TextBox* scrCreateFaceBox(gd::Game& game, const std::string& text, int faceSprit
     box->text = {"* " + text};
     return box;
 }
+
+}  // namespace gloam

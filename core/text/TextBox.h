@@ -6,6 +6,8 @@
 
 #include "core/text/TextTyper.h"
 
+namespace gloam {
+
 class TextBox : public TextTyper {
 public:
     int max_page = 0;
@@ -59,3 +61,5 @@ TextBox* scrCreateTextBox(gd::Game& game, gd::Instance* speaker, const std::vect
 // A one-page dialogue box with a portrait (0: none), voice and font; removes nothing.
 TextBox* scrCreateFaceBox(gd::Game& game, const std::string& text, int faceSprite, double faceFrame, int voice,
                           int font);
+
+}  // namespace gloam

@@ -5,6 +5,8 @@
 
 #include "platform/engine/types.h"
 
+namespace gloam {
+
 struct TextColourName {
     std::string_view name;
     gd::Colour value;
@@ -27,3 +29,5 @@ inline const gd::Colour* text_colour(std::string_view name) {
         if (c.name == name) return &c.value;
     return nullptr;
 }
+
+}  // namespace gloam

@@ -5,6 +5,8 @@
 #include "core/text/Letter.h"
 #include "core/text/TextColours.h"
 
+namespace gloam {
+
 namespace {
 
 const std::string kEmpty;
@@ -137,3 +139,5 @@ void remove_letters_of(gd::Game& game, int parentId, std::string_view letterKind
     for (gd::Instance* inst : game.all(letterKind))
         if (auto* l = dynamic_cast<Letter*>(inst); l && l->parent == parentId) l->destroy();
 }
+
+}  // namespace gloam

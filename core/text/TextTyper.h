@@ -7,6 +7,8 @@
 
 #include "platform/engine/game.h"
 
+namespace gloam {
+
 class TextTyper : public gd::Instance {
 public:
     std::vector<std::string> text;  // the pages
@@ -70,3 +72,5 @@ std::string strip_markup(std::string_view s);
 
 // Removes every letter of that kind whose parent is the given object.
 void remove_letters_of(gd::Game& game, int parentId, std::string_view letterKind = "Letter");
+
+}  // namespace gloam

@@ -7,6 +7,8 @@
 #include "core/text/SpeechChat.h"
 #include "core/text/TextBox.h"
 
+namespace gloam {
+
 namespace {
 
 std::string arg_str(const std::vector<gd::Value>& a, size_t k) { return k < a.size() ? a[k].str() : std::string(); }
@@ -136,3 +138,5 @@ void register_text(gd::Game& game) {
         return gd::Value(0);
     });
 }
+
+}  // namespace gloam

@@ -1,31 +1,27 @@
 #include "core/text/speaker_info.h"
 
-#include "player/Player.h"
-#include "player/PlayerOther.h"
-#include "player/service_link.h"
+#include "platform/service/svc.h"
 
+namespace gloam {
+
+// The avatars live in the player layer: read them by kind and their declared fields.
 SpeakerInfo speaker_info(const gd::Instance* avatar) {
     SpeakerInfo s;
-    if (auto* p = dynamic_cast<const Player*>(avatar)) {
-        s.yOffset = p->yOffset;
-        s.playerName = p->playerName;
-        s.NameColor = p->NameColor;
-        s.skin_font = p->skin_font;
-        s.skin_soul_type = p->skin_soul_type;
-    } else if (auto* o = dynamic_cast<const PlayerOther*>(avatar)) {
-        s.yOffset = o->yOffset;
-        s.playerName = o->playerName;
-        s.NameColor = o->NameColor;
-        s.skin_font = o->skin_font;
-        s.skin_soul_type = o->skin_soul_type;
-    }
+    if (!avatar || !(avatar->isA("Player") || avatar->isA("PlayerOther"))) return s;
+    s.yOffset = avatar->get("yOffset").num();
+    s.playerName = avatar->get("playerName").str();
+    s.NameColor = avatar->get("NameColor").num();
+    s.skin_font = avatar->get("skin_font").i();
+    s.skin_soul_type = avatar->get("skin_soul_type").i();
     return s;
 }
 
 gd::Instance* player_other_of(gd::Game& game, double playerId) {
-    for (PlayerOther* o : game.all<PlayerOther>())
-        if (static_cast<double>(o->PlayerID) == playerId) return o;
+    for (gd::Instance* o : game.all("PlayerOther"))
+        if (o->get("PlayerID").num() == playerId) return o;
     return nullptr;
 }
 
-double own_player_id(gd::Game& game) { return static_cast<double>(avatar_svc::self_id(game)); }
+double own_player_id(gd::Game& game) { return static_cast<double>(svc_self_id(game)); }
+
+}  // namespace gloam

@@ -4,6 +4,8 @@
 
 #include "platform/engine/game.h"
 
+namespace gloam {
+
 struct SpeakerInfo {
     double yOffset = 30;
     std::string playerName;
@@ -17,3 +19,5 @@ SpeakerInfo speaker_info(const gd::Instance* avatar);
 gd::Instance* player_other_of(gd::Game& game, double playerId);
 // The service's id of the local player.
 double own_player_id(gd::Game& game);
+
+}  // namespace gloam

@@ -1,6 +1,8 @@
 #include "core/game_lists.h"
 #include "tests/core/core_fixture.h"
 
+using namespace gloam;
+
 namespace {
 
 TEST(coreGlobalController, MaxHpFollowsTheLevelEveryFrame) {

@@ -9,6 +9,8 @@
 #include "core/KeyCont.h"
 #include "tests/support/harness.h"
 
+using namespace gloam;
+
 inline gd::test::Options core_options(const std::string& configDir = "") {
     gd::test::Options o;
     o.start = false;

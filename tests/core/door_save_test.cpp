@@ -1,7 +1,9 @@
 #include "core/RoomDoor.h"
-#include "core/obj_save_point.h"
+#include "online/obj_save_point.h"
 #include "online/zov_save.h"
 #include "tests/core/core_fixture.h"
+
+using namespace gloam;
 
 namespace {
 

@@ -4,6 +4,8 @@
 #include "battle/battle.h"
 #include "tests/core/core_fixture.h"
 
+using namespace gloam;
+
 namespace {
 
 // A talker waiting for the end of a battle: counts its custom event 1.

@@ -1,9 +1,11 @@
 #include <set>
 #include "battle/battle.h"
 #include "core/draw_helpers.h"
-#include "player/toasts.h"
+#include "core/toasts.h"
 #include "tests/core/core_fixture.h"
-#include "world/roomAU.h"
+#include "core/roomAU.h"
+
+using namespace gloam;
 
 namespace {
 

@@ -1,7 +1,9 @@
 #include <vector>
 
-#include "player/toasts.h"
+#include "core/toasts.h"
 #include "tests/core/core_fixture.h"
+
+using namespace gloam;
 
 namespace {
 

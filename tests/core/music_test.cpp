@@ -80,6 +80,8 @@ TEST(coreMusic, OneControllerRemainsOnDesktop) {
 
 #include "platform/presence/presence.h"
 
+using namespace gloam;
+
 namespace {
 
 TEST(coreMusic, RoomEntryWithoutServiceShowsNotLoggedIn) {

@@ -4,6 +4,8 @@
 #include "core/room_begin.h"
 #include "tests/core/core_fixture.h"
 
+using namespace gloam;
+
 namespace {
 
 struct SettingsCase {

@@ -8,6 +8,8 @@
 #include "player/Player.h"
 #include "tests/support/harness.h"
 
+using namespace gloam;
+
 namespace avatar_test {
 
 constexpr int kTestRoom = 30;

@@ -3,6 +3,8 @@
 #include "player/NPC.h"
 #include "tests/player/avatar_fixture.h"
 
+using namespace gloam;
+
 namespace avatar_test {
 namespace {
 

@@ -7,6 +7,8 @@
 #include "player/skin_tables.h"
 #include "tests/player/avatar_fixture.h"
 
+using namespace gloam;
+
 namespace avatar_test {
 namespace {
 

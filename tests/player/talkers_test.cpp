@@ -1,8 +1,10 @@
 // The confirm key, the talk cycle and the face talker.
 #include "player/NPC.h"
 #include "player/testNPC.h"
-#include "player/player_helpers.h"
+#include "core/player_helpers.h"
 #include "tests/player/avatar_fixture.h"
+
+using namespace gloam;
 
 namespace avatar_test {
 namespace {

@@ -12,6 +12,8 @@
 #include "server/storage.h"
 #include "tests/player/avatar_fixture.h"
 
+using namespace gloam;
+
 namespace avatar_test {
 namespace {
 

@@ -19,6 +19,8 @@
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/lsan_interface.h>
+
+using namespace gloam;
 #define GD_LSAN 1
 #endif
 
@@ -94,7 +96,7 @@ std::filesystem::path freshDir() {
 }
 
 int setUpScene(gd::Game& game) {
-    int room = gd::registerDemo(game);
+    int room = gloam::registerDemo(game);
     game.addKind<ShotScene>("ShotScene");
     game.addKind<InputLog>("InputLog");
     gd::RoomDef& def = game.defineRoom(room);

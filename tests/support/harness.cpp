@@ -5,6 +5,8 @@
 
 #include "app/game_setup.h"
 
+using namespace gloam;
+
 namespace gd::test {
 
 std::filesystem::path makeTempDir(const std::string& prefix) {
@@ -31,7 +33,7 @@ TestGame::TestGame(Options o) {
     cfg.fixedSeed = true;
     cfg.serverUrl = o.serverUrl;
     game_ = std::make_unique<Game>(cfg, &backend_);
-    if (o.setup) setupGame(*game_);
+    if (o.setup) gloam::setupGame(*game_);
     if (o.firstRoom >= 0) game_->setFirstRoom(o.firstRoom);
     if (o.start) game_->start();
 }

@@ -2,6 +2,8 @@
 #include "core/text/speaker_info.h"
 #include "tests/text/text_fixture.h"
 
+using namespace gloam;
+
 namespace {
 
 TEST(textChatBubble, RevealTimingVoiceAndRemoval) {

@@ -17,6 +17,8 @@
 #include "core/text/TextBox.h"
 #include "tests/support/harness.h"
 
+using namespace gloam;
+
 // Opens a two-page box on the confirm press, as a talker does.
 class TextTestOpener : public gd::Instance {
 public:

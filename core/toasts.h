@@ -4,6 +4,8 @@
 
 #include "platform/engine/game.h"
 
+namespace gloam {
+
 class PopUp : public gd::Instance {
 public:
     std::string music = "null";  // the text; '#' starts a new line
@@ -20,3 +22,5 @@ public:
 
 // Shows a toast of text in colour (255 errors, 65280 successes, 65535 notices).
 void zov_popup(gd::Game& game, const std::string& text, gd::Colour colour);
+
+}  // namespace gloam

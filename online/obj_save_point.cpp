@@ -1,4 +1,4 @@
-#include "core/obj_save_point.h"
+#include "online/obj_save_point.h"
 
 #include <cmath>
 
@@ -6,9 +6,11 @@
 #include "core/KeyCont.h"
 #include "core/core_util.h"
 #include "online/zov_save.h"
-#include "player/player_helpers.h"
+#include "core/player_helpers.h"
 #include "platform/service/svc.h"
-#include "world/roomAU.h"
+#include "core/roomAU.h"
+
+namespace gloam {
 
 void obj_save_point::onCreate() {
     Interactible::onCreate();
@@ -143,3 +145,5 @@ void obj_save_dialog::onDrawGui() {
     }
     g.setColour(gd::kWhite);
 }
+
+}  // namespace gloam

@@ -1,10 +1,12 @@
-#include "player/toasts.h"
+#include "core/toasts.h"
 
 #include <algorithm>
 #include <array>
 #include <string_view>
 
 #include "core/draw_helpers.h"
+
+namespace gloam {
 
 namespace {
 // Rooms whose toasts use the large font, the 500-pixel wrap and the 2-pixel outline.
@@ -99,3 +101,5 @@ void zov_popup(gd::Game& game, const std::string& text, gd::Colour colour) {
     p->music = text;
     p->color = colour;
 }
+
+}  // namespace gloam

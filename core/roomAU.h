@@ -4,4 +4,8 @@
 
 #include "platform/engine/game.h"
 
+namespace gloam {
+
 std::string roomAU(gd::Game& game, int room);
+
+}  // namespace gloam

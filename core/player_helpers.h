@@ -5,6 +5,8 @@ class Game;
 class Instance;
 }  // namespace gd
 
+namespace gloam {
+
 // Freezes the avatar: `playable` = 0 and its speeds 0. With no avatar nothing changes.
 void player_stop(gd::Game& game);
 
@@ -14,3 +16,5 @@ void player_start(gd::Game& game, gd::Instance* self);
 
 // Depth = -y: what stands lower on the screen is drawn in front.
 void scr_depth(gd::Instance& self);
+
+}  // namespace gloam

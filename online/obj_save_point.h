@@ -2,7 +2,9 @@
 // Save points and the save dialog they open.
 #include <string>
 
-#include "player/Interactible.h"
+#include "core/Interactible.h"
+
+namespace gloam {
 
 class obj_save_point : public Interactible {
 public:
@@ -33,3 +35,5 @@ public:
 private:
     void close();
 };
+
+}  // namespace gloam

@@ -3,6 +3,8 @@
 // and interacts in its custom event 0.
 #include "platform/engine/game.h"
 
+namespace gloam {
+
 class Interactible : public gd::Instance {
 public:
     int speechi = 0;  // the line or page the next talk shows
@@ -10,3 +12,5 @@ public:
     void onCreate() override;
     void onStep() override;
 };
+
+}  // namespace gloam

@@ -1,0 +1,11 @@
+#include "core/Interactible.h"
+
+#include "core/player_helpers.h"
+
+namespace gloam {
+
+void Interactible::onCreate() { speechi = 0; }
+
+void Interactible::onStep() { scr_depth(*this); }
+
+}  // namespace gloam
