@@ -596,30 +596,52 @@ def build_room(world, n):
     raise SystemExit(f"{world.t.room_names[n]}: no layout passes its checks: {last}")
 
 
+def text_of(room):
+    out = ["{\n"]
+    keys = list(room)
+    for i, k in enumerate(keys):
+        v = room[k]
+        end = "," if i < len(keys) - 1 else ""
+        if isinstance(v, list) and v and isinstance(v[0], dict):
+            out.append(f'  "{k}": [\n' + ",\n".join("    " + json.dumps(x, ensure_ascii=False) for x in v) + f"\n  ]{end}\n")
+        else:
+            out.append(f'  "{k}": {json.dumps(v, ensure_ascii=False)}{end}\n')
+    out.append("}\n")
+    return "".join(out)
+
+
 def write(room, out_dir):
-    path = os.path.join(out_dir, room["name"] + ".json")
-    with open(path, "w", encoding="utf-8") as f:
-        f.write("{\n")
-        keys = list(room)
-        for i, k in enumerate(keys):
-            v = room[k]
-            end = "," if i < len(keys) - 1 else ""
-            if isinstance(v, list) and v and isinstance(v[0], dict):
-                f.write(f'  "{k}": [\n' + ",\n".join("    " + json.dumps(x, ensure_ascii=False) for x in v) + f"\n  ]{end}\n")
-            else:
-                f.write(f'  "{k}": {json.dumps(v, ensure_ascii=False)}{end}\n')
-        f.write("}\n")
+    with open(os.path.join(out_dir, room["name"] + ".json"), "w", encoding="utf-8") as f:
+        f.write(text_of(room))
 
 
 def main():
     ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     ap.add_argument("--out", default=wl.ROOMS_DIR)
+    ap.add_argument("--check", action="store_true",
+                    help="write nothing; fail when a committed room file differs from what the tables give")
     ap.add_argument("rooms", nargs="*")
     a = ap.parse_args()
     world = World()
     todo = [r["n"] for r in world.t.areas]
     if a.rooms:
         todo = [world.t.room_numbers[r] for r in a.rooms]
+    if a.check:
+        stale = []
+        for n in todo:
+            room = build_room(world, n)
+            path = os.path.join(a.out, room["name"] + ".json")
+            try:
+                with open(path, encoding="utf-8") as f:
+                    same = f.read() == text_of(room)
+            except OSError:
+                same = False
+            if not same:
+                stale.append(room["name"])
+        for name in stale:
+            print(f"stale or missing: {name}.json (run tools/gen_rooms.py)")
+        print(f"{len(todo) - len(stale)} of {len(todo)} room files match the tables")
+        return 1 if stale else 0
     os.makedirs(a.out, exist_ok=True)
     for n in todo:
         write(build_room(world, n), a.out)
@@ -627,4 +649,4 @@ def main():
 
 
 if __name__ == "__main__":
-    main()
+    sys.exit(main())

@@ -20,7 +20,8 @@ import worldlib as wl  # noqa: E402
 try:
     from PIL import Image, ImageDraw, ImageFont
 except ImportError:
-    sys.exit("render_rooms.py needs Pillow: apt-get install python3-pil")
+    print("render_rooms.py needs Pillow: apt-get install python3-pil", file=sys.stderr)
+    sys.exit(77)   # the tests count this as skipped
 
 GROUP_COLOURS = {
     "Lobby": (235, 235, 235), "ruins": (170, 110, 200), "home": (220, 160, 110), "Brisselm": (170, 210, 240),
@@ -151,9 +152,16 @@ def render_graph(t, path):
         if e["room"] == t.target(e):
             d.ellipse([a[0] - 30, a[1] - 22, a[0] - 10, a[1] - 6], outline=col)
             continue
-        d.line([a, b], fill=col, width=1)
-        ang = math.atan2(b[1] - a[1], b[0] - a[0])
-        tip = (b[0] - 14 * math.cos(ang), b[1] - 14 * math.sin(ang))
+        # bow every edge so that exits between neighbours in a row do not run over the boxes
+        dx, dy = b[0] - a[0], b[1] - a[1]
+        dist = math.hypot(dx, dy) or 1
+        bow = 0.18 * dist + 12
+        ctrl = ((a[0] + b[0]) / 2 + dy / dist * bow, (a[1] + b[1]) / 2 - dx / dist * bow)
+        pts = [((1 - u) ** 2 * a[0] + 2 * (1 - u) * u * ctrl[0] + u ** 2 * b[0],
+                (1 - u) ** 2 * a[1] + 2 * (1 - u) * u * ctrl[1] + u ** 2 * b[1]) for u in [k / 24 for k in range(25)]]
+        d.line(pts, fill=col, width=1)
+        ang = math.atan2(b[1] - pts[-3][1], b[0] - pts[-3][0])
+        tip = (b[0] - 12 * math.cos(ang), b[1] - 12 * math.sin(ang))
         for s in (0.4, -0.4):
             d.line([tip, (tip[0] - 7 * math.cos(ang + s), tip[1] - 7 * math.sin(ang + s))], fill=col, width=2)
     special = []
