@@ -30,6 +30,7 @@ def expect(what, got, want):
         err(f"{what}: {got}, expected {want}")
 
 
+TALKED_TO = {"NPC", "obj_save_point", "SecretPassage", "obj_CrossTuvrisNpc", "obj_swaptuvris_npc"}
 EMPTY = set(range(255, 289)) | {335, 336, 343}
 AREA_NUMBERS = {23} | set(range(25, 255)) | set(range(289, 335)) | (set(range(337, 365)) - {343})
 
@@ -346,14 +347,27 @@ def check_walk(t, rooms_dir):
             err(f"{a['name']}.json names itself {room['name']}")
         walls = wl.wall_rects(room)
         doors = [r for _, r in files.doors(n)]
-        for x, y, why in arrivals(t, files, n, box):
-            state, reached = wl.walk(W, H, walls, doors, (x, y), box)
+        for i in range(len(doors)):
+            for j in range(i + 1, len(doors)):
+                if wl.inter(doors[i], doors[j]):
+                    err(f"{a['name']}: doors {i} and {j} overlap")
+        # the avatar can walk up to everything it talks to
+        talk = [i for i in room.get("instances", []) if i["kind"] in TALKED_TO or i["kind"].startswith("obj_npc")]
+        probes = [tuple(i["at"]) for i in talk]
+        for k, (x, y, why) in enumerate(arrivals(t, files, n, box)):
+            state, reached = wl.walk(W, H, walls, doors, (x, y), box, probes if k == 0 else ())
             checked += 1
             if state != "ok":
                 err(f"{a['name']}: {why} at ({x}, {y}) stands {'on a wall' if state == 'blocked' else 'on a door'}")
-            elif len(reached) != len(doors):
-                miss = [k for k in range(len(doors)) if k not in reached]
+                continue
+            got = {r for r in reached if not isinstance(r, tuple)}
+            if len(got) != len(doors):
+                miss = [d for d in range(len(doors)) if d not in got]
                 err(f"{a['name']}: from {why} at ({x}, {y}) doors {miss} cannot be reached")
+            if k == 0:
+                for p, inst in enumerate(talk):
+                    if ("probe", p) not in reached:
+                        err(f"{a['name']}: {inst['kind']} at {inst['at']} stands where the avatar cannot walk")
     return checked
 
 

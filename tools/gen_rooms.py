@@ -296,6 +296,7 @@ class RoomBuilder:
             elif getattr(d, "side_axis", None) == "y":
                 allowed = ["left", "right"]
             d.side = min(allowed, key=lambda s: dist[s])
+            d.allowed = sorted(allowed, key=lambda s: dist[s])
 
     # -- floor --
     def chamber(self, p):
@@ -359,50 +360,75 @@ class RoomBuilder:
         return any(r[0] <= x < r[2] and r[1] <= y < r[3] for r in self.floor) and \
             not any(r[0] <= x < r[2] and r[1] <= y < r[3] for r in self.pillars)
 
+    def door_at(self, d, s, shift):
+        """The door's rect and its approach from the anchor when it stands on side s."""
+        a = d.anchor
+        if d.band_centre:
+            mid = d.band_centre[1]
+        else:
+            mid = box_centre(a.x, a.y)[0 if s in ("top", "bottom") else 1] + shift
+        half = d.span // 2
+        bx0, by0, bx1, by1 = wl.box_at(a.x, a.y, BOX)
+        # walk outward from the anchor's box to the floor's edge, then past it
+        if s == "left":
+            x = bx0
+            while x > EDGE and self.in_floor(x - 1, (by0 + by1) // 2):
+                x -= 1
+            inner = min(x, bx0 - self.gap(bx0))
+            return (inner - DOOR_T, mid - half, inner, mid + half), (inner, mid - half, bx1, mid + half)
+        if s == "right":
+            x = bx1
+            while x < self.W - EDGE and self.in_floor(x, (by0 + by1) // 2):
+                x += 1
+            inner = max(x, bx1 + self.gap(self.W - bx1))
+            return (inner, mid - half, inner + DOOR_T, mid + half), (bx0, mid - half, inner, mid + half)
+        if s == "top":
+            y = by0
+            while y > EDGE and self.in_floor((bx0 + bx1) // 2, y - 1):
+                y -= 1
+            inner = min(y, by0 - self.gap(by0))
+            return (mid - half, inner - DOOR_T, mid + half, inner), (mid - half, inner, mid + half, by1)
+        y = by1
+        while y < self.H - EDGE and self.in_floor((bx0 + bx1) // 2, y):
+            y += 1
+        inner = max(y, by1 + self.gap(self.H - by1))
+        return (mid - half, inner, mid + half, inner + DOOR_T), (mid - half, by0, mid + half, inner)
+
     def place_doors(self):
+        # the boxes of every arrival, a band as one box: no door may touch them
+        boxes = []
+        for p in self.points:
+            if p.why in ("door approach", "staff exit approach", "trapdoor", "waypoint"):
+                continue
+            xs = [q[0] for q in p.samples()]
+            ys = [q[1] for q in p.samples()]
+            boxes.append((min(xs) + BOX[0], min(ys) + BOX[1], max(xs) + BOX[2], max(ys) + BOX[3]))
+        placed = [d.rect for d in self.doors if d.fixed]
         for d in self.doors:
             if d.fixed:
                 x0, y0, x1, y1 = d.rect
                 # floor up to the fixed door from its approach
                 self.floor.append(self.clip((x0 - 8, y1, x1 + 8, d.anchor.y + 12)))
                 continue
-            a, s = d.anchor, d.side
-            if d.band_centre:
-                axis, c = d.band_centre
-                mid = c
-            else:
-                mid = box_centre(a.x, a.y)[0 if s in ("top", "bottom") else 1]
-            half = d.span // 2
-            bx0, by0, bx1, by1 = wl.box_at(a.x, a.y, BOX)
-            # walk outward from the anchor's box to the floor's edge, then past it
-            if s == "left":
-                x = bx0
-                while x > EDGE and self.in_floor(x - 1, (by0 + by1) // 2):
-                    x -= 1
-                inner = min(x, bx0 - self.gap(bx0))
-                d.rect = (inner - DOOR_T, mid - half, inner, mid + half)
-                approach = (inner, mid - half, bx1, mid + half)
-            elif s == "right":
-                x = bx1
-                while x < self.W - EDGE and self.in_floor(x, (by0 + by1) // 2):
-                    x += 1
-                inner = max(x, bx1 + self.gap(self.W - bx1))
-                d.rect = (inner, mid - half, inner + DOOR_T, mid + half)
-                approach = (bx0, mid - half, inner, mid + half)
-            elif s == "top":
-                y = by0
-                while y > EDGE and self.in_floor((bx0 + bx1) // 2, y - 1):
-                    y -= 1
-                inner = min(y, by0 - self.gap(by0))
-                d.rect = (mid - half, inner - DOOR_T, mid + half, inner)
-                approach = (mid - half, inner, mid + half, by1)
-            else:
-                y = by1
-                while y < self.H - EDGE and self.in_floor((bx0 + bx1) // 2, y):
-                    y += 1
-                inner = max(y, by1 + self.gap(self.H - by1))
-                d.rect = (mid - half, inner, mid + half, inner + DOOR_T)
-                approach = (mid - half, by0, mid + half, inner)
+            sides = [d.side] + [s for s in getattr(d, "allowed", []) if s != d.side]
+            shifts = [0] if d.band_centre else [0, 16, -16, 32, -32, 48, -48]
+            choice = None
+            for s in sides:
+                for sh in shifts:
+                    rect, approach = self.door_at(d, s, sh)
+                    # two doors closer than the avatar is wide would both fire
+                    if any(inter(grow(rect, 16), r) for r in placed):
+                        continue
+                    if any(inter(approach, grow(r, 4)) for r in placed) or any(inter(rect, b) for b in boxes):
+                        continue
+                    choice = (rect, approach)
+                    break
+                if choice:
+                    break
+            if choice is None:
+                choice = self.door_at(d, d.side, 0)
+            d.rect, approach = choice
+            placed.append(d.rect)
             self.floor.append(self.clip(approach))
             self.reserved.append(grow(approach, 6))
 
@@ -571,6 +597,10 @@ def check(b):
     """Arrival points free and off doors; every door reachable from every arrival point."""
     doors = [d.rect for d in b.doors]
     walls = b.walls
+    for i in range(len(doors)):
+        for j in range(i + 1, len(doors)):
+            if inter(doors[i], doors[j]):
+                raise LayoutError(f"doors {b.doors[i].note} and {b.doors[j].note} overlap")
     for p in b.points:
         if p.why in ("door approach", "staff exit approach", "trapdoor"):
             continue

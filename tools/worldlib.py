@@ -157,13 +157,14 @@ class Grid:
         return sorted((self.xs[i], self.ys[j0], self.xs[k], self.ys[j1]) for i, k, j0, j1 in out)
 
 
-def walk(width, height, walls, doors, start, box):
+def walk(width, height, walls, doors, start, box, probes=()):
     """Which doors an avatar standing at `start` reaches on foot.
 
     Works in the avatar's configuration space: a position is blocked when its box overlaps a
     wall or leaves the room, and touching a door ends the walk there (the door fires on first
     contact). Returns (state, reached) where state is "ok", "blocked" (the start overlaps a wall)
-    or "on_door" (the start touches a door), and reached the set of door indices.
+    or "on_door" (the start touches a door), and reached the set of door indices. With `probes`
+    (positions), reached also holds ("probe", k) for each probe the avatar can stand on.
     """
     bx0, by0, bx1, by1 = box
     # positions p with box(p) overlapping r: r.x0 - bx1 < p.x < r.x1 - bx0
@@ -173,7 +174,7 @@ def walk(width, height, walls, doors, start, box):
     blocked = [cfg(r) for r in list(walls) + frame]
     goals = [cfg(d) for d in doors]
     bounds = (-bx0, -by0, width - bx1 + 1, height - by1 + 1)
-    g = Grid(blocked + goals, bounds)
+    g = Grid(blocked + goals + [(x, y, x + 1, y + 1) for x, y in probes], bounds)
     BLOCK = 1
     for r in blocked:
         g.paint(r, BLOCK)
@@ -199,6 +200,9 @@ def walk(width, height, walls, doors, start, box):
                     reached |= goal_of[(ni, nj)]
                 else:
                     stack.append((ni, nj))
+    for k, (x, y) in enumerate(probes):
+        if g.locate(x, y) in seen:
+            reached.add(("probe", k))
     return "ok", reached
 
 
