@@ -556,8 +556,18 @@ class RoomBuilder:
             g.paint(r, WALL)
         for d in self.doors:
             g.paint(d.rect, DOOR)
+        walls = g.rects_of(WALL)
+        # slivers between two floors read as drawing faults: floor them over, but keep the
+        # room's rim and the walls around doors
+        slivers = [r for r in walls if min(r[2] - r[0], r[3] - r[1]) < 6 and r[0] > 0 and r[1] > 0
+                   and r[2] < self.W and r[3] < self.H and not any(inter(grow(r, 2), d.rect) for d in self.doors)
+                   and not any(inter(r, p) for p in self.pillars)]
+        if slivers:
+            for r in slivers:
+                g.paint(r, FLOOR)
+            walls = g.rects_of(WALL)
         self.floor_rects = g.rects_of(FLOOR)
-        return g.rects_of(WALL)
+        return walls
 
     def room_json(self):
         group = self.w.area[self.n]["group"]

@@ -91,8 +91,9 @@ def render_room(t, name, path, scale=2):
             tgt = st.get("path_dest", wl.LOBBY)
             label = "shop" if k == "Shopway" else ("save" if k == "Saveway" else t.room_names.get(tgt, str(tgt)))
             label = label.replace("room_", "")
-            d.text((max(0, r[0]) * scale + 2, max(0, r[1]) * scale + 2), label, fill=(255, 255, 255), font=f,
-                   stroke_width=2, stroke_fill=(0, 0, 0))
+            tx = min(max(0, r[0]) * scale + 2, W * scale - 8 * len(label))
+            ty = min(max(0, r[1]) * scale + 2, H * scale - 16)
+            d.text((max(0, tx), ty), label, fill=(255, 255, 255), font=f, stroke_width=2, stroke_fill=(0, 0, 0))
         elif k == "Solid":
             d.rectangle(sc((x - 2, y - 2, x + 3, y + 3)), outline=(255, 0, 255))
         else:
