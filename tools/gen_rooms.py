@@ -427,7 +427,9 @@ class RoomBuilder:
                     break
             if choice is None:
                 choice = self.door_at(d, d.side, 0)
-            d.rect, approach = choice
+            rect, approach = choice
+            # doors stay inside the room; at its rim they are thin strips
+            d.rect = (max(rect[0], 0), max(rect[1], 0), min(rect[2], self.W), min(rect[3], self.H))
             placed.append(d.rect)
             self.floor.append(self.clip(approach))
             self.reserved.append(grow(approach, 6))
