@@ -87,7 +87,13 @@ def render_room(t, name, path, scale=2):
         k, (x, y), st = inst["kind"], inst["at"], inst.get("settings", {})
         if k in KIND_COLOURS:
             r = wl.door_rect(inst, t.sprites)
-            d.rectangle(sc(r), fill=KIND_COLOURS[k], outline=(0, 0, 0))
+            # thin doors at the rim are drawn at least 4 pixels thick, into the room
+            shown = list(r)
+            if r[2] - r[0] < 4:
+                shown = [r[0], r[1], r[0] + 4, r[3]] if r[0] <= 0 else [r[2] - 4, r[1], r[2], r[3]]
+            if r[3] - r[1] < 4:
+                shown = [shown[0], r[1], shown[2], r[1] + 4] if r[1] <= 0 else [shown[0], r[3] - 4, shown[2], r[3]]
+            d.rectangle(sc(shown), fill=KIND_COLOURS[k], outline=(0, 0, 0))
             tgt = st.get("path_dest", wl.LOBBY)
             label = "shop" if k == "Shopway" else ("save" if k == "Saveway" else t.room_names.get(tgt, str(tgt)))
             label = label.replace("room_", "")
