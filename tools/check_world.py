@@ -30,6 +30,7 @@ def expect(what, got, want):
         err(f"{what}: {got}, expected {want}")
 
 
+FIGURE_TALKERS = {"NPC", "obj_npc", "obj_npc_2", "obj_npc_3"}
 TALKED_TO = {"NPC", "obj_save_point", "SecretPassage", "obj_CrossTuvrisNpc", "obj_swaptuvris_npc"}
 EMPTY = set(range(255, 289)) | {335, 336, 343}
 AREA_NUMBERS = {23} | set(range(25, 255)) | set(range(289, 335)) | (set(range(337, 365)) - {343})
@@ -304,7 +305,10 @@ def check_placed(t, files):
     for a in t.areas:
         n = a["n"]
         inst = files.room(n).get("instances", [])
-        have = collections.Counter((i["kind"], repr(sorted(i.get("settings", {}).items()))) for i in inst)
+        # a talker's figure is room art, not a table value
+        art = lambda i: {k: v for k, v in i.get("settings", {}).items()
+                         if not (k == "sprite_index" and i["kind"] in FIGURE_TALKERS)}
+        have = collections.Counter((i["kind"], repr(sorted(art(i).items()))) for i in inst)
         want = collections.Counter()
         for s in t.saves:
             if s["room"] == n:

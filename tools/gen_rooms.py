@@ -48,6 +48,11 @@ def box_centre(x, y):
     return x + (BOX[0] + BOX[2]) // 2, y + (BOX[1] + BOX[3]) // 2
 
 
+FIGURE_TALKERS = {"NPC", "obj_npc", "obj_npc_2", "obj_npc_3"}
+# the first (down) facing of every fifth skin sprite: one colour per look
+FIGURES = [f"spr_{n}" for n in range(407, 1407, 5)]
+
+
 class Point:
     """A spot that must be free ground: an arrival point or a door's approach."""
 
@@ -506,7 +511,11 @@ class RoomBuilder:
                 put("obj_save_point", {"save_id": s["save_id"], "place": s["place"]}, near=load[1:] if load else None)
         for tk in t.talkers:
             if tk["room"] == n:
-                put(tk["kind"], tk["settings"])
+                st = dict(tk["settings"])
+                if tk["kind"] in FIGURE_TALKERS:
+                    # talkers need a look to be seen and a mask to be talked to: a skin figure
+                    st["sprite_index"] = FIGURES[(n * 7 + tk["index"] * 3) % len(FIGURES)]
+                put(tk["kind"], st)
         for p in t.passages:
             if p["room"] == n:
                 put(p["kind"], {"question": p["question"], "text": p["text"], "dest": p["dest"],
