@@ -143,6 +143,119 @@ def check_tables(data_dir):
     return t
 
 
+# ---- the world tables (data/world) and the room files (data/rooms) ----
+
+WORLD_FILES = {
+    # file: {field: (types, optional)}
+    "area_groups.json": {"group": (str, False), "about": (str, False), "numbers": (str, False), "rooms": (int, False),
+                         "exits": (int, False), "shop_entrances": (int, False), "save_points": (int, False),
+                         "talkers": (int, False)},
+    "area_rooms.json": {"n": (int, False), "name": (str, False), "group": (str, False), "setup": (dict, True)},
+    "exits.json": {"room": (int, False), "order": (int, False), "path_dest": ((int, type(None)), False),
+                   "dest_x": ((int, str), False), "dest_y": ((int, str), False), "one_way": (bool, True)},
+    "shop_entrances.json": {"room": (int, False), "order": (int, False), "path_dest": (int, False),
+                            "dest_x": (int, False), "dest_y": (int, False)},
+    "save_points.json": {"save_id": (int, False), "room": (int, False), "place": (str, False)},
+    "talkers.json": {"room": (int, False), "index": (int, False), "form": (str, False), "pages": (int, False),
+                     "lang": (str, False), "kind": (str, False), "settings": (dict, False),
+                     "page_at_setup": (dict, True), "same_as": (int, True)},
+    "wall_passages.json": {"room": (int, False), "kind": (str, False), "dest": (int, False), "path_x": (int, False),
+                           "path_y": (int, False), "question": (str, False), "text": (str, False)},
+    "encounter_zones.json": {"room": (int, False), "kind": (str, False), "steps": (int, False), "category": (int, False)},
+    "wall_masks.json": {"room": (int, False), "kind": (str, False), "sprite_index": (str, False)},
+    "props.json": {"room": (int, False), "kind": (str, False), "settings": (dict, False)},
+    "small_settings.json": {"room": (int, False), "kind": (str, False), "settings": (dict, False),
+                            "removed_for": (list, True)},
+    "placed_kinds.json": {"kind": (str, False), "object": ((str, type(None)), False), "fields": (list, False),
+                          "count": (int, False), "file": (str, False)},
+}
+ROOM_TEXT_COORDS = {"player", "half_view_width"}
+SPRITE_FIELDS = {"sprite_index", "mask_index"}
+
+
+def check_world_tables(data_dir, t):
+    wdir = os.path.join(data_dir, "world")
+    if not os.path.isdir(wdir):
+        err("world: folder data/world missing")
+        return
+    rooms_n, rooms_name = t["rooms"]
+    sprites_n, sprites_name = t["sprites"]
+    sounds_n = t["sounds"][0]
+    fonts_n = t["fonts"][0]
+    tables = {}
+    for fn, fields in WORLD_FILES.items():
+        rows = load(wdir, fn)
+        tables[fn] = rows
+        for i, r in enumerate(rows):
+            if not isinstance(r, dict):
+                err(f"world/{fn}[{i}]: not an object")
+                continue
+            need = {k for k, (_, opt) in fields.items() if not opt}
+            if not need <= set(r) or not set(r) <= set(fields):
+                err(f"world/{fn}[{i}]: keys {sorted(r)}, expected {sorted(need)} (+ optional {sorted(set(fields) - need)})")
+                continue
+            for k, (typ, _) in fields.items():
+                if k in r and (not isinstance(r[k], typ) or (isinstance(r[k], bool) and typ is not bool)):
+                    err(f"world/{fn}[{i}]: field {k} has type {type(r[k]).__name__}")
+            for k in ("room", "n", "dest", "path_dest", "same_as"):
+                if isinstance(r.get(k), int) and r[k] not in rooms_n:
+                    err(f"world/{fn}[{i}]: {k} {r[k]} is not a room number")
+            for k in ("dest_x", "dest_y"):
+                if isinstance(r.get(k), str) and r[k] not in ROOM_TEXT_COORDS:
+                    err(f"world/{fn}[{i}]: {k} {r[k]!r} is neither a number, \"player\" nor \"half_view_width\"")
+            st = r.get("settings", {}) if isinstance(r.get("settings"), dict) else {}
+            for k, v in list(st.items()) + ([("sprite_index", r["sprite_index"])] if "sprite_index" in r else []):
+                if not isinstance(v, (int, float, str)) or isinstance(v, bool):
+                    err(f"world/{fn}[{i}]: setting {k} is neither a number nor a text")
+                if k in SPRITE_FIELDS and isinstance(v, str) and v not in sprites_name:
+                    err(f"world/{fn}[{i}]: sprite {v} not in sprites.json")
+                if k.startswith("face[") and isinstance(v, int) and v != 0 and v not in sprites_n:
+                    err(f"world/{fn}[{i}]: portrait {v} not in sprites.json")
+                if k.startswith("sound") and isinstance(v, int) and v not in sounds_n:
+                    err(f"world/{fn}[{i}]: sound {v} not in sounds.json")
+                if k.startswith("font[") and v not in fonts_n:
+                    err(f"world/{fn}[{i}]: font {v} not in fonts.json")
+                if isinstance(v, str):
+                    for m in re.finditer(r'\[snd:([A-Za-z0-9_]+)\]', v):
+                        if m.group(1) not in t["sounds"][1]:
+                            err(f"world/{fn}[{i}]: [snd:{m.group(1)}] not in sounds.json")
+    for r in tables.get("area_rooms.json", []):
+        if isinstance(r, dict) and rooms_n.get(r.get("n")) != r.get("name"):
+            err(f"world/area_rooms.json: {r.get('n')} {r.get('name')} differs from rooms.json")
+    # the room files of the area rooms
+    rdir = os.path.join(data_dir, "rooms")
+    kinds = set()
+    for r in tables.get("area_rooms.json", []):
+        name = r.get("name") if isinstance(r, dict) else None
+        path = os.path.join(rdir, f"{name}.json")
+        try:
+            with open(path, encoding="utf-8") as f:
+                room = json.load(f)
+        except (OSError, ValueError) as e:
+            err(f"rooms/{name}.json: cannot read: {e}")
+            continue
+        if room.get("name") != name:
+            err(f"rooms/{name}.json: names itself {room.get('name')!r}")
+        size = room.get("size")
+        if not (isinstance(size, list) and len(size) == 2 and all(isinstance(v, int) and v > 0 for v in size)):
+            err(f"rooms/{name}.json: size {size!r}")
+        for layer in room.get("tiles", []) + room.get("backgrounds", []):
+            if layer.get("sprite") not in sprites_name:
+                err(f"rooms/{name}.json: sprite {layer.get('sprite')!r} not in sprites.json")
+        for w in room.get("walls", []):
+            if not (isinstance(w.get("rect"), list) and len(w["rect"]) == 4) and "poly" not in w:
+                err(f"rooms/{name}.json: wall without a rect or poly")
+        for inst in room.get("instances", []):
+            if not isinstance(inst.get("kind"), str) or not isinstance(inst.get("at"), list):
+                err(f"rooms/{name}.json: instance without a kind or position")
+                continue
+            kinds.add(inst["kind"])
+            for k, v in inst.get("settings", {}).items():
+                if k in SPRITE_FIELDS and isinstance(v, str) and v not in sprites_name:
+                    err(f"rooms/{name}.json: sprite {v} not in sprites.json")
+    t["room_kinds"] = kinds
+
+
 # ---- cross-check against the design documents ----
 
 NOT_ROOMS = {"room_spd"}
@@ -311,6 +424,7 @@ def main():
     a = ap.parse_args()
     t = check_tables(a.data)
     counts = {k: len(v[0]) for k, v in t.items() if k != "sound_groups"}
+    check_world_tables(a.data, t)
     checked = scan_docs(a.docs, t) if a.docs else 0
     for e in errors:
         print("ERROR:", e)

@@ -1,0 +1,703 @@
+#!/usr/bin/env python3
+"""Author the geometry of the 304 area rooms and write data/rooms/<room>.json.
+
+The world tables (data/world) give each room's exits, arrival points and placed
+instances but no geometry. This tool lays every room out from them:
+
+- the size covers every arrival point into the room (doors of other rooms, wall
+  passages, the staff exit, the save and warp tables, trapdoor landings);
+- each arrival point gets a chamber of floor, and a spanning tree of corridors joins
+  the chambers, with bites and pillars so rooms read as places;
+- each door of the room stands beyond the arrival point of the door that comes back
+  from its target room, so the player arrives beside the door they came through;
+  a door that keeps one of the avatar's coordinates spans a band that both rooms keep
+  free; doors without a way back go to a free edge, shop entrances to a top wall;
+- walls are everything that is neither floor nor door, merged into rectangles.
+
+Every room is checked before it is written: each arrival point stands on free ground
+and touches no door, and every door is reachable on foot from each arrival point. A
+layout that fails is drawn again with another seed, then in a plainer form.
+
+Usage: tools/gen_rooms.py [--out DIR] [ROOM_NAME ...]
+The output is committed; run the tool again only when the world tables change.
+"""
+import argparse
+import json
+import os
+import random
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import worldlib as wl  # noqa: E402
+
+BOX = wl.avatar_box()            # (-7, -7, 7, 1)
+MARGIN = 40                      # room beyond the farthest arrival point
+DOOR_T = 20                      # door thickness
+DOOR_SPAN = 32                   # door width across the way through
+KEPT_SPAN = 80                   # a door that keeps a coordinate spans a wider band
+EDGE = 2                         # floor stays this far inside the room's bounds
+
+GROUP_TILES = {
+    "Lobby": "Lobby", "ruins": "Ruins", "home": "Home", "Brisselm": "Brisselm", "waterfall": "Waterfall",
+    "Caldrith": "Caldrith", "core": "Core", "new home": "NewHome", "surface": "Surface",
+    "sister-world town": "Town", "school": "School", "UBI": "UBI", "alternate-world hub": "Hub", "Quorvane": "Quorvane",
+}
+
+
+def box_centre(x, y):
+    return x + (BOX[0] + BOX[2]) // 2, y + (BOX[1] + BOX[3]) // 2
+
+
+FIGURE_TALKERS = {"NPC", "obj_npc", "obj_npc_2", "obj_npc_3"}
+# the first (down) facing of every fifth skin sprite: one colour per look
+FIGURES = [f"spr_{n}" for n in range(407, 1407, 5)]
+
+
+class Point:
+    """A spot that must be free ground: an arrival point or a door's approach."""
+
+    def __init__(self, x, y, why, band=None):
+        self.x, self.y, self.why = x, y, why
+        self.band = band   # ("x"|"y", lo, hi): the kept coordinate ranges over [lo, hi]
+
+    def samples(self):
+        if not self.band:
+            return [(self.x, self.y)]
+        axis, lo, hi = self.band
+        vals = sorted({lo, (lo + hi) // 2, hi})
+        return [(v, self.y) if axis == "x" else (self.x, v) for v in vals]
+
+    def pad(self):
+        xs = [p[0] for p in self.samples()]
+        ys = [p[1] for p in self.samples()]
+        return (min(xs) + BOX[0] - 4, min(ys) + BOX[1] - 4, max(xs) + BOX[2] + 4, max(ys) + BOX[3] + 4)
+
+
+class Door:
+    def __init__(self, kind, settings, anchor=None, side=None, span=DOOR_SPAN, band_centre=None, fixed=None, note=""):
+        self.kind, self.settings = kind, settings
+        self.anchor = anchor          # Point in this room the door stands beyond
+        self.side = side              # forced side, or None
+        self.span, self.band_centre = span, band_centre
+        self.rect = fixed             # fixed rect (the staff exit), else placed
+        self.fixed = fixed is not None
+        self.note = note
+
+
+class World:
+    def __init__(self):
+        self.t = wl.Tables()
+        t = self.t
+        self.area = {a["n"]: a for a in t.areas}
+        self.save_table = wl.save_table()
+        self.size = {}
+        self.band = {}      # (room, order) -> band centre of a door that keeps a coordinate
+        self._sizes()
+        self._bands()
+
+    # -- arrival points into each room --
+    def arrivals(self, room):
+        """[(x or None, y or None, why, key)] None = kept from the door's band."""
+        t, out = self.t, []
+        for e in t.exits:
+            if t.target(e) != room:
+                continue
+            x, y = wl.arrival_value(e["dest_x"]), wl.arrival_value(e["dest_y"])
+            out.append((None if x == "player" else x, None if y == "player" else y,
+                        f"door of {t.room_names[e['room']]}", (e["room"], e["order"])))
+        for p in t.passages:
+            if p["dest"] == room:
+                out.append((p["path_x"], p["path_y"], f"wall passage of {t.room_names[p['room']]}", None))
+        sroom, s = t.staff_exit()
+        if s and s["path_dest"] == room:
+            out.append((s["dest_x"], s["dest_y"], "staff exit", None))
+        name = t.room_names[room]
+        for sid, (r, x, y) in self.save_table.items():
+            if r == name:
+                out.append((x, y, f"load of save {sid}", None))
+        for r, x, y in wl.WARP_POINTS:
+            if r == room:
+                out.append((x, y, "warp", None))
+        if room == wl.LOBBY:
+            out.append((188, 273, "start point", None))
+        return out
+
+    def _sizes(self):
+        t = self.t
+        for a in t.areas:
+            n = a["n"]
+            xs, ys = [wl.VIEW_W - MARGIN], [wl.VIEW_H - MARGIN]
+            for x, y, _, _ in self.arrivals(n):
+                if x is not None:
+                    xs.append(x)
+                if y is not None:
+                    ys.append(y)
+            w, h = max(xs) + MARGIN, max(ys) + MARGIN
+            if n == self.t.staff_exit()[0]:
+                ex = self.t.staff_exit()[1]
+                w = max(w, ex["at"][0] + 60)
+            if a["name"] == "room_ruins_trap2":
+                h = max(h, 700)           # the trapdoors drop the avatar below y 640
+            self.size[n] = (-(-w // 20) * 20, -(-h // 20) * 20)
+
+    def _bands(self):
+        """A door that keeps one coordinate spans a band; the room it leads to keeps the
+        same band free at the arrival. The band centre is shared by both rooms."""
+        t = self.t
+        for e in t.exits:
+            for axis, key in (("x", "dest_x"), ("y", "dest_y")):
+                if e[key] != "player":
+                    continue
+                a, b = self.size[e["room"]], self.size[t.target(e)]
+                if axis == "x":
+                    c = min(a[0], b[0]) // 2
+                else:
+                    c = min(a[1], b[1]) - 60
+                self.band[(e["room"], e["order"])] = (axis, c)
+        # a pair of kept doors between two rooms shares one band
+        for (r, o), (axis, c) in list(self.band.items()):
+            e = next(x for x in t.exits if x["room"] == r and x["order"] == o)
+            for back in t.exits_of(t.target(e)):
+                if t.target(back) == r and (back["room"], back["order"]) in self.band:
+                    ax2, c2 = self.band[(back["room"], back["order"])]
+                    if ax2 == axis:
+                        m = min(c, c2)
+                        self.band[(r, o)] = (axis, m)
+                        self.band[(back["room"], back["order"])] = (axis, m)
+
+
+def kept_range(c):
+    """Positions of the kept coordinate at which an avatar touches a band door centred on c."""
+    half = KEPT_SPAN // 2
+    return c - half - BOX[2] + 1, c + half - BOX[0] - 1
+
+
+class RoomBuilder:
+    def __init__(self, world, n, seed, plain=False):
+        self.w, self.t, self.n = world, world.t, n
+        self.name = self.t.room_names[n]
+        self.W, self.H = world.size[n]
+        self.rng = random.Random(seed)
+        self.plain = plain
+        self.points = []       # Points that must be free ground (arrivals)
+        self.doors = []
+        self.floor = []        # floor rectangles
+        self.pillars = []      # wall blocks inside the floor
+        self.instances = []
+        self.reserved = []     # rects kept clear of pillars and bites
+
+    # -- arrivals and doors --
+    def collect(self):
+        t, n = self.t, self.n
+        by_key = {}
+        for x, y, why, key in self.w.arrivals(n):
+            band = None
+            if key and key in self.w.band:
+                axis, c = self.w.band[key]
+                lo, hi = kept_range(c)
+                if axis == "x":
+                    x, band = c, ("x", lo, hi)
+                else:
+                    y, band = c, ("y", lo, hi)
+            p = Point(int(x), int(y), why, band)
+            self.points.append(p)
+            if key:
+                by_key[key] = p
+        # the door back from each target room: its arrival point in this room is the anchor
+        used = set()
+        for e in t.exits_of(n):
+            tgt = t.target(e)
+            anchor = None
+            for back in t.exits_of(tgt):
+                k = (back["room"], back["order"])
+                if t.target(back) == n and k in by_key and k not in used and tgt != n:
+                    anchor, _ = by_key[k], used.add(k)
+                    break
+            st = {}
+            if e["path_dest"] is not None:
+                st["path_dest"] = e["path_dest"]
+            st["dest_x"] = wl.arrival_value(e["dest_x"])
+            st["dest_y"] = wl.arrival_value(e["dest_y"])
+            d = Door("Pathway", st, anchor=anchor, note=f"to {t.room_names[tgt]}")
+            key = (e["room"], e["order"])
+            if key in self.w.band:
+                axis, c = self.w.band[key]
+                d.span, d.band_centre = KEPT_SPAN, (axis, c)
+                d.side_axis = axis
+            self.doors.append((e["order"], d))
+        for s in t.shops:
+            if s["room"] == n:
+                st = {"path_dest": s["path_dest"], "dest_x": s["dest_x"], "dest_y": s["dest_y"]}
+                self.doors.append((s["order"], Door("Shopway", st, side="top", note="shop")))
+        self.doors = [d for _, d in sorted(self.doors, key=lambda p: p[0])]
+        if self.name == "room_team_basement":
+            self.doors.append(Door("Saveway", {}, note="basement save"))
+        sroom, s = t.staff_exit()
+        if sroom == n:
+            x, y = s["at"]
+            d = Door("Pathway", {}, side="top", fixed=(x, y, x + 20, y + 20), note="staff exit (room set-up)")
+            d.anchor = Point(x + 10, y + 20 + 24, "staff exit approach")
+            self.points.append(d.anchor)
+            self.staff = d
+            self.doors.append(d)
+        if self.name == "room_ruins_trap2":
+            self.traps = []
+            for k in range(5):
+                tx = int(60 + (self.W - 120) * (k + 0.5) / 5)
+                self.traps.append((tx, 420))
+                self.reserved.append((tx - 30, 390, tx + 30, 450))
+                self.points.append(Point(tx, 644, "trapdoor landing", ("x", tx - 12, tx + 12)))
+
+    def edge_anchor(self, side, taken):
+        """A spot near an edge for a door without a way back, far from everything else."""
+        W, H, best = self.W, self.H, None
+        sides = [side] if side else ["top", "left", "right", "bottom"]
+        for s in sides:
+            if s in ("top", "bottom"):
+                cands = [(x, 40 if s == "top" else H - 30) for x in range(40, W - 39, 20)]
+            else:
+                cands = [(30 if s == "left" else W - 30, y) for y in range(50, H - 29, 20)]
+            for c in cands:
+                d = min([abs(c[0] - p[0]) + abs(c[1] - p[1]) for p in taken] or [10 ** 6])
+                score = d + self.rng.random() * 8 + (30 if s == "top" else 0)
+                if best is None or score > best[0]:
+                    best = (score, c, s)
+        return Point(best[1][0], best[1][1], "door approach"), best[2]
+
+    def assign_sides(self):
+        taken = [(p.x, p.y) for p in self.points]
+        for d in self.doors:
+            if d.fixed:
+                continue
+            if d.anchor is None:
+                forced = d.side
+                if getattr(d, "side_axis", None):
+                    forced = self.rng.choice(["top", "bottom"] if d.side_axis == "x" else ["left", "right"])
+                d.anchor, d.side = self.edge_anchor(forced, taken)
+                if d.band_centre:
+                    axis, c = d.band_centre
+                    lo, hi = kept_range(c)
+                    # the approach of a band door covers the whole band
+                    if axis == "x":
+                        d.anchor = Point(c, d.anchor.y, "door approach", ("x", lo, hi))
+                    else:
+                        d.anchor = Point(d.anchor.x, c, "door approach", ("y", lo, hi))
+                self.points.append(d.anchor)
+                taken.append((d.anchor.x, d.anchor.y))
+                continue
+            a = d.anchor
+            if d.band_centre and not a.band:
+                # the door spans its band: stand its approach on the band, beside the arrival
+                axis, c = d.band_centre
+                lo, hi = kept_range(c)
+                a = Point(c, a.y, "door approach", ("x", lo, hi)) if axis == "x" else \
+                    Point(a.x, c, "door approach", ("y", lo, hi))
+                d.anchor = a
+                self.points.append(a)
+            dist = {"left": a.x, "right": self.W - a.x, "top": a.y, "bottom": self.H - a.y}
+            allowed = list(dist)
+            if getattr(d, "side_axis", None) == "x":
+                allowed = ["top", "bottom"]
+            elif getattr(d, "side_axis", None) == "y":
+                allowed = ["left", "right"]
+            d.side = min(allowed, key=lambda s: dist[s])
+            d.allowed = sorted(allowed, key=lambda s: dist[s])
+
+    # -- floor --
+    def chamber(self, p):
+        x0, y0, x1, y1 = p.pad()
+        if self.plain:
+            w, h = 64, 48
+        else:
+            w, h = self.rng.randrange(100, 220, 8), self.rng.randrange(80, 160, 8)
+        cx, cy = (x0 + x1) // 2, (y0 + y1) // 2
+        r = (min(x0 - 8, cx - w // 2), min(y0 - 8, cy - h // 2), max(x1 + 8, cx + w // 2), max(y1 + 8, cy + h // 2))
+        return self.clip(r)
+
+    def clip(self, r):
+        return (max(r[0], EDGE), max(r[1], EDGE), min(r[2], self.W - EDGE), min(r[3], self.H - EDGE))
+
+    def corridor(self, a, b, width):
+        (ax, ay), (bx, by) = box_centre(a.x, a.y), box_centre(b.x, b.y)
+        hw = width // 2
+        if self.rng.random() < 0.5:
+            rs = [(min(ax, bx) - hw, ay - hw, max(ax, bx) + hw, ay + hw), (bx - hw, min(ay, by) - hw, bx + hw, max(ay, by) + hw)]
+        else:
+            rs = [(ax - hw, min(ay, by) - hw, ax + hw, max(ay, by) + hw), (min(ax, bx) - hw, by - hw, max(ax, bx) + hw, by + hw)]
+        return [self.clip(r) for r in rs]
+
+    def lay_floor(self):
+        pts = self.points
+        if self.plain:
+            xs = [p.pad()[0] for p in pts] + [p.pad()[2] for p in pts]
+            ys = [p.pad()[1] for p in pts] + [p.pad()[3] for p in pts]
+            hall = (min(xs) - 24, min(ys) - 24, max(xs) + 24, max(ys) + 24)
+            cx, cy = (hall[0] + hall[2]) // 2, (hall[1] + hall[3]) // 2
+            hall = (min(hall[0], cx - 80), min(hall[1], cy - 56), max(hall[2], cx + 80), max(hall[3], cy + 56))
+            self.floor = [self.clip(hall)]
+            return
+        # waypoints spread over the room give large rooms halls of their own
+        pts = list(pts)
+        sx, sy = 220, 170
+        for gy in range(sy // 2, self.H - 40, sy):
+            for gx in range(sx // 2, self.W - 40, sx):
+                x = min(max(gx + self.rng.randrange(-40, 41), 60), self.W - 60)
+                y = min(max(gy + self.rng.randrange(-30, 31), 60), self.H - 40)
+                if all(abs(x - p.x) + abs(y - p.y) > 120 for p in pts) and self.rng.random() < 0.85:
+                    pts.append(Point(x, y, "waypoint"))
+        self.floor = [self.chamber(p) for p in pts]
+        # a tree of corridors over the points (Prim, by Manhattan distance)
+        inside, rest = [0], list(range(1, len(pts)))
+        while rest:
+            best = None
+            for i in inside:
+                for j in rest:
+                    d = abs(pts[i].x - pts[j].x) + abs(pts[i].y - pts[j].y)
+                    if best is None or d < best[0]:
+                        best = (d, i, j)
+            _, i, j = best
+            width = self.rng.choice([40, 48, 56, 64])
+            self.floor += self.corridor(pts[i], pts[j], width)
+            inside.append(j)
+            rest.remove(j)
+
+    def in_floor(self, x, y):
+        return any(r[0] <= x < r[2] and r[1] <= y < r[3] for r in self.floor) and \
+            not any(r[0] <= x < r[2] and r[1] <= y < r[3] for r in self.pillars)
+
+    def door_at(self, d, s, shift):
+        """The door's rect and its approach from the anchor when it stands on side s."""
+        a = d.anchor
+        if d.band_centre:
+            mid = d.band_centre[1]
+        else:
+            mid = box_centre(a.x, a.y)[0 if s in ("top", "bottom") else 1] + shift
+        half = d.span // 2
+        bx0, by0, bx1, by1 = wl.box_at(a.x, a.y, BOX)
+        # walk outward from the anchor's box to the floor's edge, then past it
+        if s == "left":
+            x = bx0
+            while x > EDGE and self.in_floor(x - 1, (by0 + by1) // 2):
+                x -= 1
+            inner = min(x, bx0 - self.gap(bx0))
+            return (inner - DOOR_T, mid - half, inner, mid + half), (inner, mid - half, bx1, mid + half)
+        if s == "right":
+            x = bx1
+            while x < self.W - EDGE and self.in_floor(x, (by0 + by1) // 2):
+                x += 1
+            inner = max(x, bx1 + self.gap(self.W - bx1))
+            return (inner, mid - half, inner + DOOR_T, mid + half), (bx0, mid - half, inner, mid + half)
+        if s == "top":
+            y = by0
+            while y > EDGE and self.in_floor((bx0 + bx1) // 2, y - 1):
+                y -= 1
+            inner = min(y, by0 - self.gap(by0))
+            return (mid - half, inner - DOOR_T, mid + half, inner), (mid - half, inner, mid + half, by1)
+        y = by1
+        while y < self.H - EDGE and self.in_floor((bx0 + bx1) // 2, y):
+            y += 1
+        inner = max(y, by1 + self.gap(self.H - by1))
+        return (mid - half, inner, mid + half, inner + DOOR_T), (mid - half, by0, mid + half, inner)
+
+    def place_doors(self):
+        # the boxes of every arrival, a band as one box: no door may touch them
+        boxes = []
+        for p in self.points:
+            if p.why in ("door approach", "staff exit approach", "trapdoor", "waypoint"):
+                continue
+            xs = [q[0] for q in p.samples()]
+            ys = [q[1] for q in p.samples()]
+            boxes.append((min(xs) + BOX[0], min(ys) + BOX[1], max(xs) + BOX[2], max(ys) + BOX[3]))
+        placed = [d.rect for d in self.doors if d.fixed]
+        for d in self.doors:
+            if d.fixed:
+                x0, y0, x1, y1 = d.rect
+                # floor up to the fixed door from its approach
+                self.floor.append(self.clip((x0 - 8, y1, x1 + 8, d.anchor.y + 12)))
+                continue
+            sides = [d.side] + [s for s in getattr(d, "allowed", []) if s != d.side]
+            shifts = [0] if d.band_centre else [0, 16, -16, 32, -32, 48, -48]
+            choice = None
+            for s in sides:
+                for sh in shifts:
+                    rect, approach = self.door_at(d, s, sh)
+                    # two doors closer than the avatar is wide would both fire
+                    if any(inter(grow(rect, 16), r) for r in placed):
+                        continue
+                    if any(inter(approach, grow(r, 4)) for r in placed) or any(inter(rect, b) for b in boxes):
+                        continue
+                    choice = (rect, approach)
+                    break
+                if choice:
+                    break
+            if choice is None:
+                choice = self.door_at(d, d.side, 0)
+            rect, approach = choice
+            # doors stay inside the room; at its rim they are thin strips
+            d.rect = (max(rect[0], 0), max(rect[1], 0), min(rect[2], self.W), min(rect[3], self.H))
+            placed.append(d.rect)
+            self.floor.append(self.clip(approach))
+            self.reserved.append(grow(approach, 6))
+
+    @staticmethod
+    def gap(room_left):
+        # keep 6 pixels between an arrival box and a door, less right at the room's edge
+        return 6 if room_left >= 6 + EDGE + 1 else max(1, room_left - EDGE)
+
+    # -- the look: bites out of the floor's edges, pillars inside large spaces --
+    def decorate(self):
+        if self.plain:
+            return
+        keep = [grow(p.pad(), 14) for p in self.points] + [grow(d.rect, 14) for d in self.doors] + self.reserved
+        for _ in range(self.rng.randrange(4, 12)):
+            r = self.rng.choice(self.floor)
+            w, h = r[2] - r[0], r[3] - r[1]
+            if w < 100 or h < 90:
+                continue
+            pw, ph = self.rng.choice([(20, 20), (40, 20), (20, 40), (40, 40)])
+            x = self.rng.randrange(r[0] + 20, max(r[0] + 21, r[2] - pw - 20))
+            y = self.rng.randrange(r[1] + 20, max(r[1] + 21, r[3] - ph - 20))
+            p = (x, y, x + pw, y + ph)
+            if not any(inter(grow(p, 20), k) for k in keep):
+                self.pillars.append(p)
+                keep.append(grow(p, 30))
+
+    # -- placed instances --
+    def free_spot(self, taken, size=(20, 24), near=None):
+        cands = []
+        for r in self.floor:
+            for x in range(r[0] + 16, r[2] - 15, 8):
+                for y in range(r[1] + 28, r[3] - 7, 8):
+                    cands.append((x, y))
+        self.rng.shuffle(cands)
+        if near:
+            cands.sort(key=lambda c: abs(c[0] - near[0]) + abs(c[1] - near[1]))
+        block = [grow(p.pad(), 10) for p in self.points] + [grow(d.rect, 16) for d in self.doors] + self.reserved + \
+            [grow(p, 4) for p in self.pillars]
+        for x, y in cands:
+            me = (x - size[0] // 2, y - size[1], x + size[0] // 2, y + 2)
+            if any(inter(me, b) for b in block) or any(inter(me, grow(t, 6)) for t in taken):
+                continue
+            if not all(self.in_floor(cx, cy) for cx, cy in ((me[0], me[1]), (me[2] - 1, me[3] - 1), (me[0], me[3] - 1), (me[2] - 1, me[1]))):
+                continue
+            taken.append(me)
+            return x, y
+        return None
+
+    def place_instances(self):
+        t, n = self.t, self.n
+        taken = []
+        out = []
+
+        def put(kind, settings, near=None, at=None):
+            spot = at or self.free_spot(taken, near=near)
+            if spot is None:
+                raise LayoutError(f"no free spot for {kind}")
+            out.append({"kind": kind, "at": [spot[0], spot[1]], "settings": settings})
+
+        sprites = t.sprites
+        dw, dh = sprites[wl.DOOR_SPRITE]["w"], sprites[wl.DOOR_SPRITE]["h"]
+        for d in self.doors:
+            if getattr(self, "staff", None) is d:
+                continue
+            x0, y0, x1, y1 = d.rect
+            st = dict(d.settings)
+            st["image_xscale"] = round((x1 - x0) / dw, 4)
+            st["image_yscale"] = round((y1 - y0) / dh, 4)
+            out.append({"kind": d.kind, "at": [x0, y0], "settings": st})
+        for s in t.saves:
+            if s["room"] == n:
+                load = next((v for v in self.w.save_table.values() if v[0] == self.name), None)
+                put("obj_save_point", {"save_id": s["save_id"], "place": s["place"]}, near=load[1:] if load else None)
+        for tk in t.talkers:
+            if tk["room"] == n:
+                st = dict(tk["settings"])
+                if tk["kind"] in FIGURE_TALKERS:
+                    # talkers need a look to be seen and a mask to be talked to: a skin figure
+                    st["sprite_index"] = FIGURES[(n * 7 + tk["index"] * 3) % len(FIGURES)]
+                put(tk["kind"], st)
+        for p in t.passages:
+            if p["room"] == n:
+                put(p["kind"], {"question": p["question"], "text": p["text"], "dest": p["dest"],
+                                "path_x": p["path_x"], "path_y": p["path_y"]})
+        for z in t.zones:
+            if z["room"] == n:
+                out.append({"kind": z["kind"], "at": [0, 0], "settings": {"steps": z["steps"], "category": z["category"]}})
+        for m in t.masks:
+            if m["room"] == n:
+                # the mask sprite is room art; its instance stands inside a wall
+                wr = self.walls[0]
+                out.append({"kind": m["kind"], "at": [wr[0], wr[1]], "settings": {"sprite_index": m["sprite_index"]}})
+        for p in t.props:
+            if p["room"] == n:
+                put(p["kind"], p["settings"])
+        traps = list(getattr(self, "traps", []))
+        for s in t.small:
+            if s["room"] != n:
+                continue
+            if s["kind"] == "obj_ruins_trap":
+                tx, ty = traps.pop(0)
+                out.append({"kind": s["kind"], "at": [tx - 10, ty - 10], "settings": s["settings"]})
+                self.floor.append(self.clip((tx - 24, ty - 24, tx + 24, ty + 24)))
+            else:
+                put(s["kind"], s["settings"])
+        return out
+
+    # -- the whole room --
+    def build(self):
+        self.collect()
+        self.assign_sides()
+        if getattr(self, "traps", None):
+            for tx, ty in self.traps:
+                self.points.append(Point(tx, ty + 14, "trapdoor"))
+        self.lay_floor()
+        self.place_doors()
+        self.decorate()
+        self.walls = self.compute_walls()
+        self.inst = self.place_instances()
+        self.walls = self.compute_walls()
+        return self.room_json()
+
+    def compute_walls(self):
+        g = wl.Grid(self.floor + self.pillars + [d.rect for d in self.doors], (0, 0, self.W, self.H))
+        WALL, FLOOR, DOOR = 0, 1, 2
+        for r in self.floor:
+            g.paint(r, FLOOR)
+        for r in self.pillars:
+            g.paint(r, WALL)
+        for d in self.doors:
+            g.paint(d.rect, DOOR)
+        walls = g.rects_of(WALL)
+        # slivers between two floors read as drawing faults: floor them over, but keep the
+        # room's rim and the walls around doors
+        slivers = [r for r in walls if min(r[2] - r[0], r[3] - r[1]) < 6 and r[0] > 0 and r[1] > 0
+                   and r[2] < self.W and r[3] < self.H and not any(inter(grow(r, 2), d.rect) for d in self.doors)
+                   and not any(inter(r, p) for p in self.pillars)]
+        if slivers:
+            for r in slivers:
+                g.paint(r, FLOOR)
+            walls = g.rects_of(WALL)
+        self.floor_rects = g.rects_of(FLOOR)
+        return walls
+
+    def room_json(self):
+        group = self.w.area[self.n]["group"]
+        tiles = GROUP_TILES[group]
+        setup = self.w.area[self.n].get("setup", {})
+        bg = {"sprite": "sprTileFloor" + tiles, "hspeed": setup.get("background1_hspeed", 0),
+              "alpha": setup.get("background1_alpha", 1), "tiled": True}
+        return {
+            "name": self.name,
+            "size": [self.W, self.H],
+            "back_colour": 0,
+            "views": [{"view": [0, 0, wl.VIEW_W, wl.VIEW_H], "port": [0, 0, 640, 480], "follow": "Player",
+                       "border": [wl.VIEW_W // 2, wl.VIEW_H // 2]}],
+            "backgrounds": [{"sprite": "sprNull", "hspeed": 0, "alpha": 1, "tiled": False}, bg],
+            "tiles": [{"sprite": "sprTileFloor" + tiles, "frame": 0, "rect": [r[0], r[1], r[2] - r[0], r[3] - r[1]],
+                       "depth": 1000000} for r in self.floor_rects] +
+                     [{"sprite": "sprTileWall" + tiles, "frame": 0, "rect": [r[0], r[1], r[2] - r[0], r[3] - r[1]],
+                       "depth": 999000} for r in self.walls],
+            "walls": [{"rect": [r[0], r[1], r[2] - r[0], r[3] - r[1]]} for r in self.walls],
+            "instances": self.inst,
+        }
+
+
+class LayoutError(Exception):
+    pass
+
+
+def inter(a, b):
+    return wl.inter(a, b)
+
+
+def grow(r, d):
+    return wl.grow(r, d)
+
+
+def check(b):
+    """Arrival points free and off doors; every door reachable from every arrival point."""
+    doors = [d.rect for d in b.doors]
+    walls = b.walls
+    for i in range(len(doors)):
+        for j in range(i + 1, len(doors)):
+            if inter(doors[i], doors[j]):
+                raise LayoutError(f"doors {b.doors[i].note} and {b.doors[j].note} overlap")
+    for p in b.points:
+        if p.why in ("door approach", "staff exit approach", "trapdoor"):
+            continue
+        for x, y in p.samples():
+            state, reached = wl.walk(b.W, b.H, walls, doors, (x, y), BOX)
+            if state != "ok":
+                raise LayoutError(f"{p.why} at ({x}, {y}): {state}")
+            if len(reached) != len(doors):
+                miss = [b.doors[k].note for k in range(len(doors)) if k not in reached]
+                raise LayoutError(f"from {p.why} at ({x}, {y}) no way to {miss}")
+
+
+def build_room(world, n):
+    last = None
+    for attempt in range(12):
+        b = RoomBuilder(world, n, seed=n * 1009 + attempt, plain=attempt >= 8)
+        try:
+            room = b.build()
+            check(b)
+            return room
+        except LayoutError as e:
+            last = e
+    raise SystemExit(f"{world.t.room_names[n]}: no layout passes its checks: {last}")
+
+
+def text_of(room):
+    out = ["{\n"]
+    keys = list(room)
+    for i, k in enumerate(keys):
+        v = room[k]
+        end = "," if i < len(keys) - 1 else ""
+        if isinstance(v, list) and v and isinstance(v[0], dict):
+            out.append(f'  "{k}": [\n' + ",\n".join("    " + json.dumps(x, ensure_ascii=False) for x in v) + f"\n  ]{end}\n")
+        else:
+            out.append(f'  "{k}": {json.dumps(v, ensure_ascii=False)}{end}\n')
+    out.append("}\n")
+    return "".join(out)
+
+
+def write(room, out_dir):
+    with open(os.path.join(out_dir, room["name"] + ".json"), "w", encoding="utf-8") as f:
+        f.write(text_of(room))
+
+
+def main():
+    ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    ap.add_argument("--out", default=wl.ROOMS_DIR)
+    ap.add_argument("--check", action="store_true",
+                    help="write nothing; fail when a committed room file differs from what the tables give")
+    ap.add_argument("rooms", nargs="*")
+    a = ap.parse_args()
+    world = World()
+    todo = [r["n"] for r in world.t.areas]
+    if a.rooms:
+        todo = [world.t.room_numbers[r] for r in a.rooms]
+    if a.check:
+        stale = []
+        for n in todo:
+            room = build_room(world, n)
+            path = os.path.join(a.out, room["name"] + ".json")
+            try:
+                with open(path, encoding="utf-8") as f:
+                    same = f.read() == text_of(room)
+            except OSError:
+                same = False
+            if not same:
+                stale.append(room["name"])
+        for name in stale:
+            print(f"stale or missing: {name}.json (run tools/gen_rooms.py)")
+        print(f"{len(todo) - len(stale)} of {len(todo)} room files match the tables")
+        return 1 if stale else 0
+    os.makedirs(a.out, exist_ok=True)
+    for n in todo:
+        write(build_room(world, n), a.out)
+    print(f"{len(todo)} room(s) written to {a.out}")
+
+
+if __name__ == "__main__":
+    sys.exit(main())
