@@ -1,12 +1,14 @@
 #include "world/register_world.h"
 
 #include "world/MusicCont.h"
+#include "world/music_table.h"
 #include "core/roomAU.h"
 #include "world/room_intro_test.h"
 
 namespace gloam {
 
 void register_world(gd::Game& game) {
+    load_room_music(game);
     game.addKind<MusicCont>("MusicCont")
         .field("lastMus", &MusicCont::lastMus)
         .field("musDat", &MusicCont::musDat)

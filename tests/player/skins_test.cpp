@@ -26,7 +26,7 @@ protected:
 };
 
 TEST_F(playerSkins, CatalogueCounts) {
-    ASSERT_TRUE(cat.loaded()) << cat.error();
+    ASSERT_TRUE(cat.loaded());
     EXPECT_EQ(cat.rows().size(), 153u);
     std::set<int> ids;
     int withOutfits = 0, soul1 = 0, canIdle = 0, fourVoices = 0, otherSpeed = 0;
