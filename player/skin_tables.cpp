@@ -165,11 +165,5 @@ int pvp_sprite_of(gd::Game& game, double skin, double outfit) {
     return s < 0 ? kDefaultPvPSprite : cell(ready(game).PvPBattleSprite[s], outfit, kDefaultPvPSprite);
 }
 
-int clamp_outfit(gd::Game& game, double skin, double outfit) {
-    int count = costumes_of(game, skin);
-    if (!std::isfinite(outfit) || outfit < 0) return 0;
-    int o = outfit > count ? count : static_cast<int>(std::floor(outfit));
-    return o;
-}
 
 }  // namespace gloam

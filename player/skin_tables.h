@@ -44,7 +44,5 @@ int costumes_of(gd::Game& game, double skin);
 int pvp_of(gd::Game& game, double skin);
 int pvp_music_of(gd::Game& game, double skin, double outfit);
 int pvp_sprite_of(gd::Game& game, double skin, double outfit);
-// An outfit brought into 0..Costumes of the skin (fractions dropped, negatives 0).
-int clamp_outfit(gd::Game& game, double skin, double outfit);
 
 }  // namespace gloam
