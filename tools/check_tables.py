@@ -136,6 +136,7 @@ def check_tables(data_dir):
         err("sounds: track 0 (title music) missing or not in the music group")
 
     check_game_tables(data_dir, t)
+    t["room_files"] = (range(check_room_files(data_dir, t)), None)
 
     rooms_n = t["rooms"][0]
     if sorted(rooms_n) != list(range(ROOM_COUNT)):
@@ -248,6 +249,106 @@ def check_game_tables(data_dir, t):
                 vals = r.get("outfits")
                 if not (isinstance(vals, list) and 1 <= len(vals) <= 4 and all(v in table for v in vals)):
                     err(f"skin_tables {key}[{i}]: outfits {vals!r} are not 1 to 4 {what} numbers")
+
+
+ROOM_KEYS = {"name", "size", "back_colour", "views", "backgrounds", "tiles", "walls", "instances"}
+KIND_DEF = re.compile(r'add(?:Kind|Described)<[^>]+>\(\s*"([A-Za-z0-9_]+)"')
+
+
+def game_kinds(root):
+    """Kind names: the fixed ones of objects.json and every kind the game code registers."""
+    kinds = set()
+    for folder in ("core", "player", "online", "battle", "world", "app"):
+        for base, _, files in os.walk(os.path.join(root, folder)):
+            for fn in files:
+                if fn.endswith((".cpp", ".h")):
+                    with open(os.path.join(base, fn), encoding="utf-8", errors="replace") as f:
+                        kinds.update(KIND_DEF.findall(f.read()))
+    return kinds
+
+
+def check_room_files(data_dir, t):
+    rooms_dir = os.path.join(data_dir, "rooms")
+    if not os.path.isdir(rooms_dir):
+        return 0
+    rooms = t["rooms"][1]
+    sprites = t["sprites"][1]
+    kinds = set(t["objects"][1]) | game_kinds(os.path.join(data_dir, ".."))
+    count = 0
+    for fn in sorted(os.listdir(rooms_dir)):
+        if not fn.endswith(".json"):
+            continue
+        count += 1
+        label = f"rooms/{fn}"
+        doc = load_doc(data_dir, os.path.join("rooms", fn))
+        if not isinstance(doc, dict):
+            err(f"{label}: not an object")
+            continue
+        for k in set(doc) - ROOM_KEYS:
+            err(f"{label}: unknown key {k!r}")
+        name = doc.get("name")
+        if name not in rooms:
+            err(f"{label}: no room named {name!r} in rooms.json")
+        if fn != f"{name}.json":
+            err(f"{label}: the file of room {name} must be named {name}.json")
+
+        def need_kind(where, k):
+            if k not in kinds:
+                err(f"{label} {where}: kind {k!r} is neither in objects.json nor registered by the game")
+
+        def need_sprite(where, sp):
+            if sp not in sprites:
+                err(f"{label} {where}: no sprite named {sp!r} in sprites.json")
+
+        def nums(where, v, n):
+            if not (isinstance(v, list) and len(v) == n and all(isinstance(e, NUM) and not isinstance(e, bool) for e in v)):
+                err(f"{label} {where}: {v!r} is not {n} numbers")
+
+        views = doc.get("views", [])
+        if not isinstance(views, list) or len(views) > 2:
+            err(f"{label}: views must be a list of at most two")
+            views = []
+        for i, v in enumerate(views):
+            if isinstance(v, dict) and "follow" in v:
+                need_kind(f"views[{i}]", v["follow"])
+        for key in ("backgrounds", "tiles"):
+            for i, o in enumerate(doc.get(key, [])):
+                if not isinstance(o, dict):
+                    err(f"{label} {key}[{i}]: not an object")
+                    continue
+                need_sprite(f"{key}[{i}]", o.get("sprite"))
+                if key == "tiles":
+                    if ("rect" in o) == ("at" in o):
+                        err(f"{label} tiles[{i}]: a tile has either rect or at")
+                    elif "rect" in o:
+                        nums(f"tiles[{i}] rect", o["rect"], 4)
+                    else:
+                        nums(f"tiles[{i}] at", o["at"], 2)
+        for i, w in enumerate(doc.get("walls", [])):
+            if not isinstance(w, dict):
+                err(f"{label} walls[{i}]: not an object")
+                continue
+            need_kind(f"walls[{i}]", w.get("kind", "Solid"))
+            if ("rect" in w) == ("poly" in w):
+                err(f"{label} walls[{i}]: a wall has either rect or poly")
+            elif "rect" in w:
+                nums(f"walls[{i}] rect", w["rect"], 4)
+            else:
+                poly = w["poly"]
+                if not isinstance(poly, list) or len(poly) < 3:
+                    err(f"{label} walls[{i}]: poly needs at least three points")
+                else:
+                    for pt in poly:
+                        nums(f"walls[{i}] poly", pt, 2)
+        for i, o in enumerate(doc.get("instances", [])):
+            if not isinstance(o, dict):
+                err(f"{label} instances[{i}]: not an object")
+                continue
+            need_kind(f"instances[{i}]", o.get("kind"))
+            nums(f"instances[{i}] at", o.get("at"), 2)
+            if not isinstance(o.get("settings", {}), dict):
+                err(f"{label} instances[{i}]: settings must be an object")
+    return count
 
 
 # ---- cross-check against the design documents ----

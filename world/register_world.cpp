@@ -3,7 +3,6 @@
 #include "world/MusicCont.h"
 #include "world/music_table.h"
 #include "core/roomAU.h"
-#include "world/room_intro_test.h"
 
 namespace gloam {
 
@@ -16,7 +15,6 @@ void register_world(gd::Game& game) {
     game.addScript("roomAU", [](gd::Game& g, gd::Instance*, const std::vector<gd::Value>& a) {
         return gd::Value(roomAU(g, a.empty() ? g.roomIndex() : a[0].i()));
     });
-    define_room_intro_test(game);
 }
 
 }  // namespace gloam
