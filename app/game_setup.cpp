@@ -5,6 +5,7 @@
 #include "core/text/register_text.h"
 #include "online/register_online.h"
 #include "platform/engine/game.h"
+#include "platform/engine/room_files.h"
 #include "player/register_player.h"
 #include "world/register_world.h"
 
@@ -17,6 +18,9 @@ void setupGame(gd::Game& game, bool demo) {
     register_online(game);
     register_battle(game);
     register_world(game);
+    // The authored rooms (data/rooms), once every kind they place is registered. A room's
+    // own set-up code may be attached before or after: the files keep it.
+    gd::loadRoomFiles(game);
     int demoRoom = registerDemo(game);
     int begin = game.roomNumber("room_begin");
     game.setFirstRoom(demo || begin < 0 || !game.kind("GlobalCont") ? demoRoom : begin);

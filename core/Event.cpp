@@ -87,13 +87,20 @@ void Fade::onStep() {
             destroy();
             nextEvent(game());
         }
+    } else if (ended) {
+        destroy();  // the next entry was not a room change: the picture comes back
     } else {
         opacity += fadeSpeed;
         if (gd::approxLE(1, opacity)) {
-            destroy();
+            opacity = 1;
+            ended = true;
             nextEvent(game());
         }
     }
+}
+
+void Fade::onRoomEnd() {
+    if (ended) destroy();  // its work is done; the new room brings its own fade in
 }
 
 void Fade::onDrawGuiEnd() {

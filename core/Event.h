@@ -62,7 +62,11 @@ class Fade : public gd::Instance {
 public:
     double opacity = 0, fadeSpeed = 0.1;
     int fadeDirection = 0;  // 0 toward transparent, 1 toward black
+    // A fade to black that has ended stays drawn, fully black, for the rest of its frame:
+    // the room change its next entry asks for happens after that frame's drawing.
+    bool ended = false;
     void onStep() override;
+    void onRoomEnd() override;
     void onDrawGuiEnd() override;
 };
 

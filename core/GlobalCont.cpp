@@ -130,7 +130,8 @@ void GlobalCont::onStep() {
                 if (pressed(PadButton::RT) && global_int(g, "chatmenu") == 0 && global_int(g, "playable") == 1 &&
                     any_of(g, "ZOV")) {
                     if (gd::Instance* p = find_player(g)) {
-                        p->hspeed = p->vspeed = 0;
+                        p->set("xSPD", 0);  // the avatar moves by its own speeds
+                        p->set("ySPD", 0);
                         in.keyboardString.clear();
                         if (g.kind("ZOVChat")) g.create("ZOVChat");
                     }

@@ -14,6 +14,14 @@ namespace gloam {
 void register_event_steps(gd::Game& game);  // core/Event.cpp
 
 void register_core(gd::Game& game) {
+    // What the engine's tables must hold for this game (objects and scripts list only
+    // the fixed numbers, so they grow as kinds are added).
+    const gd::Assets& a = game.assets();
+    a.expectRows("rooms.json", a.rooms.size(), 365);
+    a.expectRows("patterns.json", a.patterns.size(), 43);
+    a.expectRows("fonts.json", a.fonts.size(), 17);
+    a.expectRows("sprites.json", a.sprites.size(), 1118);
+    a.expectRows("sounds.json", a.sounds.size(), 115);
     game.addKind<GlobalCont>("GlobalCont")
         .field("hp", &GlobalCont::hp)
         .field("maxHP", &GlobalCont::maxHP)

@@ -7,6 +7,7 @@
 namespace gloam {
 
 void register_online(gd::Game& game) {
+    load_save_points(game);
     game.addKind<obj_save_point>("obj_save_point", "Interactible")
         .field("save_id", &obj_save_point::save_id)
         .field("place", &obj_save_point::place);

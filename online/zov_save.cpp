@@ -2,8 +2,11 @@
 
 #include <cmath>
 #include <map>
+#include <stdexcept>
+#include <vector>
 
 #include "core/KeyCont.h"
+#include "platform/engine/assets.h"
 
 namespace gloam {
 
@@ -16,27 +19,40 @@ struct LocalStore {
 
 struct SavePointRow {
     int id;
-    const char* room;
+    std::string room;
     double x, y;
 };
 
-// SavePointTable (room by name; numbers come from the RoomNumberTable).
-constexpr SavePointRow kSavePoints[] = {
-    {1, "room_ruins_save1", 160, 200},          {2, "room_ruins_wobbrel", 220, 170},
-    {3, "room_ruins_maze", 80, 132},            {4, "room_ruins_mousemole", 123, 180},
-    {5, "room_ruins_gosmera", 100, 220},        {6, "room_brisselm_spawnpoint", 110, 140},
-    {7, "room_brisselm_spaghetti", 200, 140},   {8, "room_brisselm_raveluxpuzzle", 640, 185},
-    {9, "room_brisselm_town", 482, 137},        {10, "room_waterfall_2", 100, 90},
-    {11, "room_waterfall_9", 280, 110},         {12, "room_waterfall_24", 310, 160},
-    {13, "room_caldrith_4", 230, 130},          {14, "room_caldrith_10", 100, 320},
-    {15, "room_caldrith_23", 270, 150},         {16, "room_caldrith_30", 160, 130},
-    {17, "room_caldrith_38", 200, 450},         {18, "room_core_2", 130, 200},
-    {19, "room_core_22", 255, 120},             {20, "room_newhome_1", 377, 160},
-    {21, "room_newhome_4", 100, 146},           {22, "room_newhome_15", 40, 180},
-    {23, "room_surface_13", 400, 250},          {24, "room_quorvane_ruins_3", 216, 200},
-    {25, "room_quorvane_ruins_10", 54, 126},    {-10, "room_team_basement", 190, 132},
+// SavePointTable, from data/save_points.json (rooms by name; numbers from the RoomNumberTable).
+struct SavePointTable {
+    std::vector<SavePointRow> rows;
+    bool loaded = false;
 };
 
+}  // namespace
+
+void load_save_points(gd::Game& game) {
+    gd::DataFile f(game.assets().dataDir(), "save_points.json");
+    const auto& rows = f.rows();
+    f.expectRows(rows, kSavePointRows);
+    SavePointTable t;
+    f.eachRow(rows, [&](const nlohmann::json& r, std::size_t) {
+        SavePointRow row{r.at("id").get<int>(), r.at("room").get<std::string>(), r.at("x").get<double>(),
+                         r.at("y").get<double>()};
+        if (game.roomNumber(row.room) < 0) throw std::runtime_error("no room named " + row.room);
+        for (const SavePointRow& o : t.rows)
+            if (o.id == row.id) throw std::runtime_error("save id " + std::to_string(row.id) + " given twice");
+        t.rows.push_back(std::move(row));
+    });
+    t.loaded = true;
+    game.ext<SavePointTable>() = std::move(t);
+}
+
+namespace {
+const SavePointTable& save_points(gd::Game& game) {
+    if (!game.ext<SavePointTable>().loaded) load_save_points(game);
+    return game.ext<SavePointTable>();
+}
 }  // namespace
 
 gd::Value zov_player_ini_read(gd::Game& game, const gd::Value& section, const std::string& key,
@@ -69,7 +85,7 @@ void zov_format(gd::Game& game) {
 }
 
 double zov_loadroom(gd::Game& game, double saveId, std::string_view what) {
-    for (const SavePointRow& r : kSavePoints) {
+    for (const SavePointRow& r : save_points(game).rows) {
         if (r.id != static_cast<int>(std::floor(saveId))) continue;
         if (what == "room") {
             int n = game.roomNumber(r.room);

@@ -1,9 +1,10 @@
 #include "player/SkinCatalogue.h"
 
 #include <cmath>
-#include <fstream>
+#include <stdexcept>
 #include <nlohmann/json.hpp>
 
+#include "platform/engine/assets.h"
 #include "platform/engine/game.h"
 
 namespace gloam {
@@ -49,45 +50,26 @@ SkinRecord readRow(const json& r) {
 void SkinCatalogue::load(const std::string& dataDir) {
     rows_.clear();
     for (auto& a : index_) a.fill(0);
-    // Skin 0's look with the label "???": what a look without a row shows.
-    fallback_ = SkinRecord{};
-    fallback_.walk_down = 410;
-    fallback_.walk_up = 411;
-    fallback_.walk_right = 407;
-    fallback_.walk_left = 408;
-    fallback_.dance_sprite = {409};
-    fallback_.skin_name = "???";
     loaded_ = false;
-    error_.clear();
-
-    std::string path = dataDir + "/skins.json";
-    std::ifstream in(path);
-    if (!in) {
-        error_ = path + ": missing";
-        return;
-    }
+    gd::DataFile f(dataDir, "skins.json");
+    // The fallback row (skin 0's look labelled "???") lives only in the data file.
     try {
-        json j = json::parse(in);
-        if (j.contains("fallback")) fallback_ = readRow(j["fallback"]);
-        int n = 0;
-        for (const json& r : j.at("rows")) {
-            SkinRecord s = readRow(r);
-            ++n;
-            if (wholeIn(s.skin, 0, kSkinIds - 1) < 0 || wholeIn(s.outfit, 0, kMaxOutfit) < 0)
-                throw std::runtime_error("row " + std::to_string(n) + ": key out of range");
-            if (index_[s.skin][s.outfit])
-                throw std::runtime_error("row " + std::to_string(n) + ": duplicate key");
-            rows_.push_back(std::move(s));
-            index_[rows_.back().skin][rows_.back().outfit] = static_cast<int>(rows_.size());
-        }
-        for (const SkinRecord& s : rows_)
-            if (!index_[s.skin][0]) throw std::runtime_error("skin " + std::to_string(s.skin) + " lacks a base row");
-        loaded_ = true;
+        fallback_ = readRow(f.section("fallback"));
     } catch (const std::exception& e) {
-        rows_.clear();
-        for (auto& a : index_) a.fill(0);
-        error_ = path + ": " + e.what();
+        f.fail(std::string("fallback: ") + e.what());
     }
+    const json& rows = f.rows("rows");
+    f.expectRows(rows, kSkinRows);
+    f.eachRow(rows, [&](const json& r, std::size_t) {
+        SkinRecord s = readRow(r);
+        if (wholeIn(s.skin, 0, kSkinIds - 1) < 0 || wholeIn(s.outfit, 0, kMaxOutfit) < 0)
+            throw std::runtime_error("key out of range");
+        if (index_[s.skin][s.outfit]) throw std::runtime_error("duplicate key");
+        if (s.outfit > 0 && !index_[s.skin][0]) throw std::runtime_error("outfit row before the skin's base row");
+        rows_.push_back(std::move(s));
+        index_[rows_.back().skin][rows_.back().outfit] = static_cast<int>(rows_.size());
+    });
+    loaded_ = true;
 }
 
 bool SkinCatalogue::hasSkin(double skinId) const {
@@ -113,17 +95,14 @@ int SkinCatalogue::outfitRows(int skinId) const {
 namespace {
 struct SkinCatalogueSlot {
     SkinCatalogue cat;
-    bool tried = false;
 };
 }  // namespace
 
+void load_skin_catalogue(gd::Game& game) { game.ext<SkinCatalogueSlot>().cat.load(game.assets().dataDir()); }
+
 const SkinCatalogue& skin_catalogue(gd::Game& game) {
     auto& slot = game.ext<SkinCatalogueSlot>();
-    if (!slot.tried) {
-        slot.tried = true;
-        slot.cat.load(game.assets().dataDir().empty() ? gd::defaultDataDir() : game.assets().dataDir());
-        if (!slot.cat.loaded()) game.debug("skins: " + slot.cat.error());
-    }
+    if (!slot.cat.loaded()) slot.cat.load(game.assets().dataDir());
     return slot.cat;
 }
 

@@ -12,6 +12,7 @@ class Game;
 namespace gloam {
 
 constexpr int kSkinIds = 169;   // skin ids 0..168
+constexpr int kSkinRows = 153;  // rows of the catalogue, for 119 skin ids
 constexpr int kMaxOutfit = 3;   // highest outfit row of any skin
 constexpr int kNoneSprite = 1420;  // "no sprite" of the sprite table
 
@@ -31,11 +32,10 @@ struct SkinRecord {
 
 class SkinCatalogue {
 public:
-    // Loads the rows from <dataDir>/skins.json; a missing or malformed table leaves
-    // only the fallback row and reports why in error().
+    // Loads the fallback and the rows from <dataDir>/skins.json; a missing or malformed
+    // table or a wrong count throws std::runtime_error naming the file and row.
     void load(const std::string& dataDir);
     bool loaded() const { return loaded_; }
-    const std::string& error() const { return error_; }
 
     const std::vector<SkinRecord>& rows() const { return rows_; }
     const SkinRecord& fallback() const { return fallback_; }
@@ -49,9 +49,10 @@ private:
     SkinRecord fallback_;
     std::array<std::array<int, kMaxOutfit + 1>, kSkinIds> index_{};  // row + 1, 0 none
     bool loaded_ = false;
-    std::string error_;
 };
 
+// Reads the catalogue at start-up (throws on a bad table).
+void load_skin_catalogue(gd::Game& game);
 // The catalogue of this game, loaded on first use.
 const SkinCatalogue& skin_catalogue(gd::Game& game);
 

@@ -117,10 +117,8 @@ void Player::scrPlayerLimit() {
         g.global("skin") = 0;
         g.global("Outfit") = 0;
     }
-    // Any skin change keeps the outfit within that skin's outfits.
-    double o = num(g, "Outfit");
-    int clamped = clamp_outfit(g, num(g, "skin"), o);
-    if (clamped != o) g.global("Outfit") = clamped;
+    // An outfit without a row after a skin change stays as it is: the look shows the
+    // skin's base row, and the outfit is published and saved unchanged.
 
     if (!avatar_svc::self_admin(g)) {
         image_alpha = 1;

@@ -45,6 +45,8 @@ void lookFields(gd::KindBuilder<T>& b) {
 }  // namespace
 
 void register_player(gd::Game& game) {
+    load_skin_catalogue(game);
+    load_skin_tables(game);
     game.addKind<Entity>("Entity")
         .field("face", &Entity::face)
         .field("xSPD", &Entity::xSPD)

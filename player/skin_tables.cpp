@@ -1,56 +1,30 @@
 #include "player/skin_tables.h"
 
 #include <cmath>
-#include <initializer_list>
+#include <stdexcept>
+#include <string>
 #include <utility>
 
+#include "platform/engine/assets.h"
 #include "platform/engine/game.h"
 
 namespace gloam {
 
 namespace {
 
-struct SkinCount {
-    int skin, count;
-};
-// Extra outfits per skin; every other skin has none.
-constexpr SkinCount kCostumes[] = {
-    {0, 1},  {1, 1},  {2, 2},  {3, 1},  {4, 1},  {7, 1},  {8, 1},   {9, 3},   {10, 2},
-    {11, 1}, {19, 1}, {21, 1}, {23, 3}, {24, 2}, {27, 2}, {32, 1},  {35, 1},  {37, 2},
-    {55, 2}, {65, 1}, {77, 1}, {107, 1}, {114, 1}, {125, 1}, {128, 1}, {133, 1}, {165, 3},
+// The constant source of the four tables, from data/skin_tables.json.
+struct SkinTableSource {
+    std::array<int, kSkinIds> costumes{};
+    std::array<int, kSkinIds> pvp{};
+    std::vector<std::pair<int, std::vector<int>>> music, sprite;  // skin, values of outfit 0, 1, ...
+    bool loaded = false;
 };
 
-struct PatternSkins {
-    int pattern;
-    std::initializer_list<int> skins;
-};
-// Duel attack pattern per skin; 0 (cannot duel) for every skin not listed.
-const PatternSkins kPvP[] = {
-    {25, {0, 99}},
-    {26, {2, 3, 4, 13, 35, 52, 59, 111, 122}},
-    {29, {8, 16, 24, 29, 32, 98, 120}},
-    {30, {9, 23, 36, 56, 121}},
-    {31, {1, 34, 66}},
-    {32, {43}},
-    {40, {15}},
-};
-
-struct PerOutfit {
-    int skin;
-    std::initializer_list<int> values;  // outfit 0, 1, ...
-};
-// Duel music per look where it is not sound 1.
-const PerOutfit kPvPMusic[] = {
-    {1, {5, 5}}, {2, {8, 8, 8}}, {8, {9, 7}}, {9, {6, 6, 10, 6}}, {24, {10, 10, 10}}, {32, {11, 1}},
-};
-// Duel sprite per look where it is not sprite 256.
-const PerOutfit kPvPBattleSprite[] = {
-    {0, {412, 419, 412}}, {1, {434, 434}},        {2, {479, 486, 487}}, {3, {470, 470}}, {4, {459, 459}},
-    {8, {519, 517}},      {9, {550, 552, 553, 551}}, {13, {616}},       {15, {500}},     {16, {630}},
-    {23, {850, 851, 852, 859}}, {24, {888, 889, 890}}, {29, {656}},     {32, {933, 256}}, {36, {947}},
-    {43, {997}},          {56, {669}},            {59, {683}},          {66, {1089}},    {98, {1146}},
-    {120, {725}},
-};
+int skinKey(const nlohmann::json& v) {
+    int s = v.get<int>();
+    if (s < 0 || s >= kSkinIds) throw std::runtime_error("skin " + std::to_string(s) + " outside 0.." + std::to_string(kSkinIds - 1));
+    return s;
+}
 
 int wholeSkin(double skin) {
     if (!std::isfinite(skin) || skin != std::floor(skin) || skin < 0 || skin >= kSkinIds) return -1;
@@ -61,44 +35,92 @@ int wholeOutfit(double outfit) {
     return static_cast<int>(outfit);
 }
 
-void fillPerOutfit(SkinTables& t, std::array<std::vector<int>, kSkinIds>& table, const PerOutfit* rows, size_t n,
-                   int dflt) {
+}  // namespace
+
+void load_skin_tables(gd::Game& game) {
+    gd::DataFile f(game.assets().dataDir(), "skin_tables.json");
+    SkinTableSource src;
+    const auto& costumes = f.rows("costumes");
+    f.expectRows(costumes, kCostumeRows, "costumes");
+    f.eachRow(costumes, [&](const nlohmann::json& r, std::size_t) {
+        int s = skinKey(r.at("skin"));
+        int n = r.at("outfits").get<int>();
+        if (n < 1 || n > kMaxOutfit) throw std::runtime_error("outfits must be 1.." + std::to_string(kMaxOutfit));
+        if (src.costumes[s]) throw std::runtime_error("skin " + std::to_string(s) + " given twice");
+        src.costumes[s] = n;
+    }, "costumes row");
+    const auto& pvp = f.rows("pvp");
+    f.expectRows(pvp, kPvPPatternRows, "pvp");
+    f.eachRow(pvp, [&](const nlohmann::json& r, std::size_t) {
+        int pattern = r.at("pattern").get<int>();
+        if (!game.assets().patterns.byNumber(pattern)) throw std::runtime_error("no pattern " + std::to_string(pattern));
+        for (const auto& k : r.at("skins")) {
+            int s = skinKey(k);
+            if (src.pvp[s]) throw std::runtime_error("skin " + std::to_string(s) + " given twice");
+            src.pvp[s] = pattern;
+        }
+    }, "pvp row");
+    auto perOutfit = [&](const char* key, std::size_t count, auto& out, auto&& valid) {
+        const auto& rows = f.rows(key);
+        f.expectRows(rows, count, key);
+        f.eachRow(rows, [&](const nlohmann::json& r, std::size_t) {
+            int s = skinKey(r.at("skin"));
+            std::vector<int> values = r.at("outfits").get<std::vector<int>>();
+            if (values.empty() || values.size() > kMaxOutfit + 1) throw std::runtime_error("1 to 4 outfits");
+            for (int v : values) valid(v);
+            out.emplace_back(s, std::move(values));
+        }, std::string(key) + " row");
+    };
+    perOutfit("pvp_music", kPvPMusicRows, src.music, [&](int v) {
+        if (!game.assets().sounds.byNumber(v)) throw std::runtime_error("no sound " + std::to_string(v));
+    });
+    perOutfit("pvp_battle_sprite", kPvPSpriteRows, src.sprite, [&](int v) {
+        if (!game.assets().sprites.byNumber(v)) throw std::runtime_error("no sprite " + std::to_string(v));
+    });
+    src.loaded = true;
+    game.ext<SkinTableSource>() = std::move(src);
+}
+
+namespace {
+const SkinTableSource& source(gd::Game& game) {
+    if (!game.ext<SkinTableSource>().loaded) load_skin_tables(game);
+    return game.ext<SkinTableSource>();
+}
+
+void fillPerOutfit(SkinTables& t, std::array<std::vector<int>, kSkinIds>& table,
+                   const std::vector<std::pair<int, std::vector<int>>>& rows, int dflt) {
     for (int s = 0; s < kSkinIds; ++s) table[s].assign(t.Costumes[s] + 1, dflt);
-    for (size_t r = 0; r < n; ++r) {
-        auto& v = table[rows[r].skin];
+    for (const auto& [skin, values] : rows) {
+        auto& v = table[skin];
         size_t o = 0;
-        for (int val : rows[r].values) {
+        for (int val : values) {
             if (o >= v.size()) v.resize(o + 1, dflt);  // skin 0's outfit 2 of the sprite table
             v[o++] = val;
         }
     }
 }
-
 }  // namespace
 
 SkinTables& skin_tables(gd::Game& game) { return game.ext<SkinTables>(); }
 
 void scrPlayerOutfit(gd::Game& game) {
     SkinTables& t = skin_tables(game);
-    t.Costumes.fill(0);
-    for (const SkinCount& c : kCostumes) t.Costumes[c.skin] = c.count;
+    t.Costumes = source(game).costumes;
 }
 
 void scrPlayerPVP(gd::Game& game) {
     SkinTables& t = skin_tables(game);
-    t.PvP.fill(0);
-    for (const PatternSkins& p : kPvP)
-        for (int s : p.skins) t.PvP[s] = p.pattern;
+    t.PvP = source(game).pvp;
 }
 
 void scrPVPMusic(gd::Game& game) {
     SkinTables& t = skin_tables(game);
-    fillPerOutfit(t, t.PvPMusic, kPvPMusic, std::size(kPvPMusic), kDefaultPvPMusic);
+    fillPerOutfit(t, t.PvPMusic, source(game).music, kDefaultPvPMusic);
 }
 
 void scrPVPBattleSprite(gd::Game& game) {
     SkinTables& t = skin_tables(game);
-    fillPerOutfit(t, t.PvPBattleSprite, kPvPBattleSprite, std::size(kPvPBattleSprite), kDefaultPvPSprite);
+    fillPerOutfit(t, t.PvPBattleSprite, source(game).sprite, kDefaultPvPSprite);
     t.built = true;
 }
 
@@ -143,11 +165,5 @@ int pvp_sprite_of(gd::Game& game, double skin, double outfit) {
     return s < 0 ? kDefaultPvPSprite : cell(ready(game).PvPBattleSprite[s], outfit, kDefaultPvPSprite);
 }
 
-int clamp_outfit(gd::Game& game, double skin, double outfit) {
-    int count = costumes_of(game, skin);
-    if (!std::isfinite(outfit) || outfit < 0) return 0;
-    int o = outfit > count ? count : static_cast<int>(std::floor(outfit));
-    return o;
-}
 
 }  // namespace gloam

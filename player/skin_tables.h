@@ -1,7 +1,7 @@
 #pragma once
 // Per-skin tables keyed by skin id: outfit counts, duel patterns, duel music and
-// duel sprites. Rebuilt from constants at each main-menu entry; every reader
-// goes through the range-checked accessors below.
+// duel sprites. Rebuilt from data/skin_tables.json (read once, at start-up) at each
+// main-menu entry; every reader goes through the range-checked accessors below.
 #include <array>
 #include <vector>
 
@@ -23,6 +23,12 @@ struct SkinTables {
 
 SkinTables& skin_tables(gd::Game& game);
 
+// Rows of data/skin_tables.json: skins with extra outfits, duel patterns, skins with
+// duel music and with duel sprites of their own.
+constexpr int kCostumeRows = 27, kPvPPatternRows = 7, kPvPMusicRows = 6, kPvPSpriteRows = 21;
+// Reads data/skin_tables.json; throws naming the file and row.
+void load_skin_tables(gd::Game& game);
+
 // The builders, run in this order by the main menu room's set-up.
 void scrPlayerOutfit(gd::Game& game);
 void scrPlayerPVP(gd::Game& game);
@@ -38,7 +44,5 @@ int costumes_of(gd::Game& game, double skin);
 int pvp_of(gd::Game& game, double skin);
 int pvp_music_of(gd::Game& game, double skin, double outfit);
 int pvp_sprite_of(gd::Game& game, double skin, double outfit);
-// An outfit brought into 0..Costumes of the skin (fractions dropped, negatives 0).
-int clamp_outfit(gd::Game& game, double skin, double outfit);
 
 }  // namespace gloam

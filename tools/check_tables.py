@@ -135,6 +135,9 @@ def check_tables(data_dir):
     if not music0 or music0[0].get("group") != 0:
         err("sounds: track 0 (title music) missing or not in the music group")
 
+    check_game_tables(data_dir, t)
+    t["room_files"] = (range(check_room_files(data_dir, t)), None)
+
     rooms_n = t["rooms"][0]
     if sorted(rooms_n) != list(range(ROOM_COUNT)):
         missing = sorted(set(range(ROOM_COUNT)) - set(rooms_n))
@@ -254,6 +257,209 @@ def check_world_tables(data_dir, t):
                 if k in SPRITE_FIELDS and isinstance(v, str) and v not in sprites_name:
                     err(f"rooms/{name}.json: sprite {v} not in sprites.json")
     t["room_kinds"] = kinds
+def load_doc(data_dir, name):
+    path = os.path.join(data_dir, name)
+    try:
+        with open(path, encoding="utf-8") as f:
+            return json.load(f)
+    except (OSError, ValueError) as e:
+        err(f"{name}: cannot read: {e}")
+        return None
+
+
+def rows_of(name, doc, key=None, count=None):
+    rows = doc.get(key) if key and isinstance(doc, dict) else doc
+    label = f"{name} {key}" if key else name
+    if not isinstance(rows, list):
+        err(f"{label}: not a list of rows")
+        return []
+    if count is not None and len(rows) != count:
+        err(f"{label}: {len(rows)} rows, the game needs {count}")
+    good = []
+    for i, r in enumerate(rows):
+        if isinstance(r, dict):
+            good.append((i, r))
+        else:
+            err(f"{label}[{i}]: not an object")
+    return good
+
+
+def is_int(v):
+    return isinstance(v, int) and not isinstance(v, bool)
+
+
+def check_game_tables(data_dir, t):
+    """The game's own tables: save points, room music, skins and the per-skin tables."""
+    rooms = t["rooms"][1]
+    sounds, sprites = t["sounds"][0], t["sprites"][0]
+    patterns, fonts = t["patterns"][0], t["fonts"][0]
+
+    doc = load_doc(data_dir, "save_points.json")
+    if doc is not None:
+        ids = set()
+        for i, r in rows_of("save_points", doc, count=26):
+            if r.get("room") not in rooms:
+                err(f"save_points[{i}]: no room named {r.get('room')!r}")
+            if not is_int(r.get("id")) or r["id"] in ids:
+                err(f"save_points[{i}]: id {r.get('id')!r} missing or given twice")
+            ids.add(r.get("id"))
+            if not all(isinstance(r.get(k), NUM) for k in ("x", "y")):
+                err(f"save_points[{i}]: x and y must be numbers")
+
+    doc = load_doc(data_dir, "room_music.json")
+    if doc is not None:
+        seen = set()
+        for i, r in rows_of("room_music", doc, count=276):
+            room, snd = r.get("room"), r.get("sound")
+            if room not in rooms:
+                err(f"room_music[{i}]: no room named {room!r}")
+            if room in seen:
+                err(f"room_music[{i}]: {room} given twice")
+            seen.add(room)
+            if snd is not None and (snd not in sounds or t["sound_groups"].get(snd) != 0):
+                err(f"room_music[{i}]: sound {snd!r} is not a music track")
+            if not isinstance(r.get("pitch"), NUM) or r["pitch"] <= 0:
+                err(f"room_music[{i}]: pitch {r.get('pitch')!r} is not positive")
+
+    doc = load_doc(data_dir, "skins.json")
+    if doc is not None:
+        def check_skin(label, r):
+            for k in ("down", "up", "right", "left"):
+                if r.get(k) not in sprites:
+                    err(f"{label}: {k} sprite {r.get(k)!r} not in sprites.json")
+            for e in r.get("emotes", []) if isinstance(r.get("emotes"), list) else [None]:
+                if e not in sprites:
+                    err(f"{label}: emote sprite {e!r} not in sprites.json")
+            if r.get("font") not in fonts:
+                err(f"{label}: font {r.get('font')!r} not in fonts.json")
+            snd = r.get("sounds")
+            if not (isinstance(snd, list) and len(snd) == 4 and all(v in sounds for v in snd)):
+                err(f"{label}: sounds {snd!r} are not four sounds of sounds.json")
+        if not isinstance(doc, dict) or not isinstance(doc.get("fallback"), dict):
+            err("skins: no fallback row")
+        else:
+            check_skin("skins fallback", doc["fallback"])
+        keys = set()
+        for i, r in rows_of("skins", doc, "rows", 153):
+            check_skin(f"skins rows[{i}]", r)
+            key = (r.get("skin"), r.get("outfit", 0))
+            if key in keys:
+                err(f"skins rows[{i}]: skin/outfit {key} given twice")
+            keys.add(key)
+
+    doc = load_doc(data_dir, "skin_tables.json")
+    if doc is not None:
+        for i, r in rows_of("skin_tables", doc, "costumes", 27):
+            if not (is_int(r.get("skin")) and 0 <= r["skin"] <= 168 and r.get("outfits") in (1, 2, 3)):
+                err(f"skin_tables costumes[{i}]: {r}")
+        for i, r in rows_of("skin_tables", doc, "pvp", 7):
+            if r.get("pattern") not in patterns:
+                err(f"skin_tables pvp[{i}]: pattern {r.get('pattern')!r} not in patterns.json")
+        for key, table, what in (("pvp_music", sounds, "sound"), ("pvp_battle_sprite", sprites, "sprite")):
+            for i, r in rows_of("skin_tables", doc, key, {"pvp_music": 6, "pvp_battle_sprite": 21}[key]):
+                vals = r.get("outfits")
+                if not (isinstance(vals, list) and 1 <= len(vals) <= 4 and all(v in table for v in vals)):
+                    err(f"skin_tables {key}[{i}]: outfits {vals!r} are not 1 to 4 {what} numbers")
+
+
+ROOM_KEYS = {"name", "size", "back_colour", "views", "backgrounds", "tiles", "walls", "instances"}
+KIND_DEF = re.compile(r'add(?:Kind|Described)<[^>]+>\(\s*"([A-Za-z0-9_]+)"')
+
+
+def game_kinds(root):
+    """Kind names: the fixed ones of objects.json and every kind the game code registers."""
+    kinds = set()
+    for folder in ("core", "player", "online", "battle", "world", "app"):
+        for base, _, files in os.walk(os.path.join(root, folder)):
+            for fn in files:
+                if fn.endswith((".cpp", ".h")):
+                    with open(os.path.join(base, fn), encoding="utf-8", errors="replace") as f:
+                        kinds.update(KIND_DEF.findall(f.read()))
+    return kinds
+
+
+def check_room_files(data_dir, t):
+    rooms_dir = os.path.join(data_dir, "rooms")
+    if not os.path.isdir(rooms_dir):
+        return 0
+    rooms = t["rooms"][1]
+    sprites = t["sprites"][1]
+    kinds = set(t["objects"][1]) | game_kinds(os.path.join(data_dir, ".."))
+    count = 0
+    for fn in sorted(os.listdir(rooms_dir)):
+        if not fn.endswith(".json"):
+            continue
+        count += 1
+        label = f"rooms/{fn}"
+        doc = load_doc(data_dir, os.path.join("rooms", fn))
+        if not isinstance(doc, dict):
+            err(f"{label}: not an object")
+            continue
+        for k in set(doc) - ROOM_KEYS:
+            err(f"{label}: unknown key {k!r}")
+        name = doc.get("name")
+        if name not in rooms:
+            err(f"{label}: no room named {name!r} in rooms.json")
+        if fn != f"{name}.json":
+            err(f"{label}: the file of room {name} must be named {name}.json")
+
+        def need_kind(where, k):
+            if k not in kinds:
+                err(f"{label} {where}: kind {k!r} is neither in objects.json nor registered by the game")
+
+        def need_sprite(where, sp):
+            if sp not in sprites:
+                err(f"{label} {where}: no sprite named {sp!r} in sprites.json")
+
+        def nums(where, v, n):
+            if not (isinstance(v, list) and len(v) == n and all(isinstance(e, NUM) and not isinstance(e, bool) for e in v)):
+                err(f"{label} {where}: {v!r} is not {n} numbers")
+
+        views = doc.get("views", [])
+        if not isinstance(views, list) or len(views) > 2:
+            err(f"{label}: views must be a list of at most two")
+            views = []
+        for i, v in enumerate(views):
+            if isinstance(v, dict) and "follow" in v:
+                need_kind(f"views[{i}]", v["follow"])
+        for key in ("backgrounds", "tiles"):
+            for i, o in enumerate(doc.get(key, [])):
+                if not isinstance(o, dict):
+                    err(f"{label} {key}[{i}]: not an object")
+                    continue
+                need_sprite(f"{key}[{i}]", o.get("sprite"))
+                if key == "tiles":
+                    if ("rect" in o) == ("at" in o):
+                        err(f"{label} tiles[{i}]: a tile has either rect or at")
+                    elif "rect" in o:
+                        nums(f"tiles[{i}] rect", o["rect"], 4)
+                    else:
+                        nums(f"tiles[{i}] at", o["at"], 2)
+        for i, w in enumerate(doc.get("walls", [])):
+            if not isinstance(w, dict):
+                err(f"{label} walls[{i}]: not an object")
+                continue
+            need_kind(f"walls[{i}]", w.get("kind", "Solid"))
+            if ("rect" in w) == ("poly" in w):
+                err(f"{label} walls[{i}]: a wall has either rect or poly")
+            elif "rect" in w:
+                nums(f"walls[{i}] rect", w["rect"], 4)
+            else:
+                poly = w["poly"]
+                if not isinstance(poly, list) or len(poly) < 3:
+                    err(f"{label} walls[{i}]: poly needs at least three points")
+                else:
+                    for pt in poly:
+                        nums(f"walls[{i}] poly", pt, 2)
+        for i, o in enumerate(doc.get("instances", [])):
+            if not isinstance(o, dict):
+                err(f"{label} instances[{i}]: not an object")
+                continue
+            need_kind(f"instances[{i}]", o.get("kind"))
+            nums(f"instances[{i}] at", o.get("at"), 2)
+            if not isinstance(o.get("settings", {}), dict):
+                err(f"{label} instances[{i}]: settings must be an object")
+    return count
 
 
 # ---- cross-check against the design documents ----

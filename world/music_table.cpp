@@ -1,303 +1,60 @@
 #include "world/music_table.h"
 
+#include <stdexcept>
+#include <string>
 #include <unordered_map>
+#include <vector>
+
+#include "platform/engine/assets.h"
 
 namespace gloam {
 
 namespace {
-
-const RoomMusicRow kRows[kMusicTableRows] = {
-    {"room_mainmenu", 0, 1},
-    {"room_manual", 0, 1},
-    {"room_register", 0, 0.9},
-    {"room_android_menu", 0, 0.9},
-    {"room_zov", 0, 1},
-    {"room_zov_connect", 0, 1},
-    {"room_home_1", 3, 1},
-    {"room_home_2", 3, 1},
-    {"room_home_3", 3, 1},
-    {"room_home_4", 3, 1},
-    {"room_home_5", 3, 1},
-    {"room_home_6", 3, 1},
-    {"room_newhome_1", 4, 1},
-    {"room_newhome_2", 4, 1},
-    {"room_newhome_3", 4, 1},
-    {"room_newhome_4", 4, 1},
-    {"room_newhome_5", 4, 1},
-    {"room_newhome_6", 4, 1},
-    {"room_newhome_7", 4, 1},
-    {"room_newhome_8", 4, 1},
-    {"room_newhome_9", 4, 1},
-    {"room_newhome_10", 4, 1},
-    {"room_newhome_11", 4, 1},
-    {"room_newhome_12", 4, 1},
-    {"room_newhome_13", 4, 1},
-    {"room_newhome_14", 4, 1},
-    {"room_waterfall_26", 12, 1},
-    {"room_town_inside_school", 13, 1},
-    {"room_town_class", 13, 1},
-    {"room_town_class2", 13, 1},
-    {"room_town_class3", 13, 1},
-    {"room_town_shelter", 14, 1},
-    {"room_quorvane_sagefields_ruins", 14, 1},
-    {"room_ruins_trap", 15, 1},
-    {"room_ruins_wobbrel", 15, 1},
-    {"room_ruins_door", 15, 1},
-    {"room_ruins_core", 15, 1},
-    {"room_ruins_puzzle1", 15, 1},
-    {"room_ruins_gosmera", 15, 1},
-    {"room_ruins_candy", 15, 1},
-    {"room_ruins_mousemole", 15, 1},
-    {"room_ruins_lurovell", 15, 1},
-    {"room_ruins_wobbrel2", 15, 1},
-    {"room_ruins_puzzle4", 15, 1},
-    {"room_ruins_puzzle5", 15, 1},
-    {"room_ruins_trap2", 15, 1},
-    {"room_ruins_maze", 15, 1},
-    {"room_ruins_dummy", 15, 1},
-    {"room_ruins_castle", 15, 1},
-    {"room_ruins_long_corridor", 15, 1},
-    {"room_ruins_puzzle3", 15, 1},
-    {"room_ruins_puzzle2", 15, 1},
-    {"room_ruins_save1", 15, 1},
-    {"room_quorvane_ruins_3", 16, 1},
-    {"room_quorvane_ruins_4", 16, 1},
-    {"room_quorvane_ruins_5", 16, 1},
-    {"room_quorvane_ruins_6", 16, 1},
-    {"room_quorvane_ruins_7", 16, 1},
-    {"room_quorvane_ruins_8", 16, 1},
-    {"room_quorvane_ruins_9", 16, 1},
-    {"room_quorvane_ruins_10", 16, 1},
-    {"room_quorvane_ruins_11", 16, 1},
-    {"room_quorvane_ruins_12", 16, 1},
-    {"room_quorvane_bulvane_house_1", 17, 1},
-    {"room_quorvane_bulvane_house_2", 17, 1},
-    {"room_quorvane_bulvane_house_3", 17, 1},
-    {"room_quorvane_bulvane_house_4", 17, 1},
-    {"room_quorvane_bulvane_house_5", 17, 1},
-    {"room_quorvane_bulvane_house_6", 17, 1},
-    {"room_quorvane_bulvane_house_7", 17, 1},
-    {"room_quorvane_bulvane_house_8", 17, 1},
-    {"room_shop", 18, 1},
-    {"room_brisselm_ruins", 19, 1},
-    {"room_brisselm_tuvris", 19, 1},
-    {"room_brisselm_spawnpoint", 19, 1},
-    {"room_brisselm_location2", 19, 1},
-    {"room_brisselm_location3", 19, 1},
-    {"room_brisselm_wendolisstation", 19, 1},
-    {"room_brisselm_vostrel", 19, 1},
-    {"room_brisselm_sign", 19, 1},
-    {"room_brisselm_snowman", 19, 1},
-    {"room_brisselm_dog_post", 19, 1},
-    {"room_brisselm_electric_puzzle", 19, 1},
-    {"room_brisselm_snowball", 19, 1},
-    {"room_brisselm_tuvris_puzzle", 19, 1},
-    {"room_brisselm_spaghetti", 19, 1},
-    {"room_brisselm_hidden_puzzle", 19, 1},
-    {"room_brisselm_xoxo_puzzle_1", 19, 1},
-    {"room_brisselm_fishing", 19, 1},
-    {"room_brisselm_xoxo_puzzle_2", 19, 1},
-    {"room_brisselm_merrowip", 19, 1},
-    {"room_brisselm_blesmick", 19, 1},
-    {"room_brisselm_raveluxpuzzle", 19, 1},
-    {"room_brisselm_bridge", 19, 1},
-    {"room_brisselm_fog", 19, 1},
-    {"room_brisselm_kazzerins_back", 19, 1},
-    {"room_brisselm_kazzerins", 20, 1},
-    {"room_brisselm_kazzerins_2", 20, 1},
-    {"room_brisselm_wendolisroom", 20, 1},
-    {"room_brisselm_tuvrisroom", 20, 1},
-    {"room_brisselm_tuvrishouse", 20, 1},
-    {"room_brisselm_wendolis_closet", 20, 1},
-    {"room_surface_kazzerins", 20, 1},
-    {"room_surface_kazzerins_2", 20, 1},
-    {"room_surface_tuvrishouse", 20, 1},
-    {"room_surface_wendolisroom", 20, 1},
-    {"room_surface_wendolis_closet", 20, 1},
-    {"room_surface_tuvrisroom", 20, 1},
-    {"room_town_lw_conbini", 20, 1},
-    {"room_waterfall_2", 20, 1},
-    {"room_brisselm_town", 21, 1},
-    {"room_brisselm_town_2", 21, 1},
-    {"room_brisselm_tuvrisworkshop", 22, 0.8},
-    {"room_caldrith_39", 22, 1},
-    {"room_team_room", 23, 1},
-    {"room_prunderly_room", 23, 1},
-    {"room_waterfall_10", 24, 1},
-    {"room_waterfall_10b", 24, 1},
-    {"room_waterfall_11", 24, 1},
-    {"room_waterfall_12", 24, 1},
-    {"room_waterfall_24", 24, 1},
-    {"room_waterfall_25", 24, 1},
-    {"room_waterfall_27", 24, 1},
-    {"room_waterfall_28", 24, 1},
-    {"room_waterfall_29", 24, 1},
-    {"room_brisselm_mysterious_place", 24, 1},
-    {"room_brisselm_inn", 25, 1},
-    {"room_library", 25, 1},
-    {"room_surface_library", 25, 1},
-    {"room_okkaroshrine", 26, 1},
-    {"room_shrine", 26, 1},
-    {"room_quorvane_ruins_secret", 26, 2},
-    {"room_waterfall_1", 27, 1},
-    {"room_waterfall_13", 27, 1},
-    {"room_waterfall_17", 27, 1},
-    {"room_waterfall_18", 27, 1},
-    {"room_waterfall_19", 27, 1},
-    {"room_brisselm_river", 27, 1},
-    {"room_waterfall_3", 28, 1},
-    {"room_waterfall_4", 28, 1},
-    {"room_waterfall_5", 28, 1},
-    {"room_waterfall_6", 28, 1},
-    {"room_waterfall_7", 28, 1},
-    {"room_waterfall_8", 28, 1},
-    {"room_waterfall_9", 28, 1},
-    {"room_waterfall_14", 28, 1},
-    {"room_waterfall_30", 28, 1},
-    {"room_waterfall_31", 28, 1},
-    {"room_waterfall_33", 28, 1},
-    {"room_waterfall_34", 28, 1},
-    {"room_waterfall_35", 28, 1},
-    {"room_waterfall_36", 28, 1},
-    {"room_waterfall_37", 28, 1},
-    {"room_waterfall_16", 29, 1},
-    {"room_waterfall_32", 30, 1},
-    {"room_caldrith_1", 31, 1},
-    {"room_caldrith_2", 31, 1},
-    {"room_caldrith_3", 31, 1},
-    {"room_caldrith_4", 31, 1},
-    {"room_caldrith_5", 31, 1},
-    {"room_caldrith_8", 31, 1},
-    {"room_caldrith_9", 31, 1},
-    {"room_caldrith_10", 31, 1},
-    {"room_caldrith_11", 31, 1},
-    {"room_caldrith_12", 31, 1},
-    {"room_caldrith_13", 31, 1},
-    {"room_caldrith_13b", 31, 1},
-    {"room_caldrith_14", 31, 1},
-    {"room_caldrith_15", 31, 1},
-    {"room_caldrith_16", 31, 1},
-    {"room_caldrith_19", 31, 1},
-    {"room_caldrith_20", 31, 1},
-    {"room_caldrith_21", 31, 1},
-    {"room_caldrith_22", 31, 1},
-    {"room_caldrith_23", 31, 1},
-    {"room_caldrith_24", 31, 1},
-    {"room_caldrith_25", 31, 1},
-    {"room_caldrith_26", 31, 1},
-    {"room_caldrith_27", 31, 1},
-    {"room_caldrith_28", 31, 1},
-    {"room_caldrith_29", 31, 1},
-    {"room_caldrith_32", 31, 1},
-    {"room_caldrith_33", 31, 1},
-    {"room_caldrith_34", 31, 1},
-    {"room_caldrith_35", 31, 1},
-    {"room_caldrith_36", 31, 1},
-    {"room_caldrith_6", 32, 1},
-    {"room_caldrith_7", 32, 1},
-    {"room_caldrith_17", 33, 1},
-    {"room_caldrith_38", 33, 1},
-    {"room_caldrith_40", 33, 1},
-    {"room_caldrith_41", 33, 1},
-    {"room_caldrith_18", 34, 1},
-    {"room_core_1", 35, 1},
-    {"room_core_2", 36, 1},
-    {"room_core_3", 36, 1},
-    {"room_core_4", 36, 1},
-    {"room_core_5", 36, 1},
-    {"room_core_6", 36, 1},
-    {"room_core_7", 36, 1},
-    {"room_core_8", 36, 1},
-    {"room_core_9", 36, 1},
-    {"room_core_10", 36, 1},
-    {"room_core_11", 36, 1},
-    {"room_core_12", 36, 1},
-    {"room_core_13", 36, 1},
-    {"room_core_14", 36, 1},
-    {"room_core_15", 36, 1},
-    {"room_core_16", 36, 1},
-    {"room_core_17", 36, 1},
-    {"room_core_18", 36, 1},
-    {"room_core_19", 36, 1},
-    {"room_core_20", 36, 1},
-    {"room_core_21", 36, 1},
-    {"room_core_22", 36, 1},
-    {"room_core_24", 36, 1},
-    {"room_newhome_15", 37, 1},
-    {"room_surface_1", 38, 1},
-    {"room_surface_2", 38, 1},
-    {"room_surface_3", 38, 1},
-    {"room_surface_4", 38, 1},
-    {"room_surface_5", 38, 1},
-    {"room_surface_6", 38, 1},
-    {"room_surface_7", 38, 1},
-    {"room_surface_8", 38, 1},
-    {"room_surface_9", 38, 1},
-    {"room_surface_10", 38, 1},
-    {"room_surface_11", 38, 1},
-    {"room_surface_12", 38, 1},
-    {"room_surface_13", 38, 1},
-    {"room_surface_15", 38, 1},
-    {"room_surface_20", 38, 1},
-    {"room_surface_21", 38, 1},
-    {"room_surface_22", 38, 1},
-    {"room_surface_16", 39, 1},
-    {"room_surface_17", 39, 1},
-    {"room_surface_18", 39, 1},
-    {"room_surface_19", 39, 1},
-    {"room_surface_14", 40, 1},
-    {"room_penvarra_1", 41, 1},
-    {"room_ilvareth_void", 41, 0.3},
-    {"room_anti_void", 41, 1},
-    {"room_team_basement", 42, 1},
-    {"room_UBI_1", 43, 1},
-    {"room_UBI_2", 43, 1},
-    {"room_UBI_3", 43, 1},
-    {"room_UBI_4", 43, 1},
-    {"room_reset", 44, 1},
-    {"room_intro", 45, 1},
-    {"room_town_church", 46, 1},
-    {"room_town_graveyard", 46, 1},
-    {"room_town_hall", 46, 1},
-    {"room_town_south", 46, 1},
-    {"room_town_mid", 46, 1},
-    {"room_town_school", 46, 1},
-    {"room_town_north", 46, 1},
-    {"room_town_beach", 46, 1},
-    {"room_town_zemmickyard", 46, 1},
-    {"room_town_ostrevisalley", 46, 1},
-    {"room_town_library", 46, 1},
-    {"room_town_lw_computer_lab", 46, 1},
-    {"room_town_lw_library_upstairs", 46, 1},
-    {"room_town_hospital_lobby", 46, 1},
-    {"room_town_hospital_hallway", 46, 1},
-    {"room_town_hospital_nivlet", 46, 1},
-    {"room_town_hospital_room2", 46, 1},
-    {"room_town_lw_police", 46, 1},
-    {"room_town_diner", 46, 1},
-    {"room_town_lw_pozzel_pizza", 46, 1},
-    {"room_town_flowershop_1f", 46, 1},
-    {"room_town_flowershop_2f", 46, 1},
-    {"room_town_gosmerahouse", 48, 1},
-    {"room_town_gosmerabathroom", 48, 1},
-    {"room_town_zemmickhallway", 48, 1},
-    {"room_town_zemmickroom", 48, 1},
-    {"room_home_basement_5", -1, 1},
+struct RoomMusicTable {
+    std::vector<RoomMusicRow> rows;
+    std::unordered_map<std::string, std::size_t> byRoom;
+    bool loaded = false;
 };
 
+const RoomMusicTable& table(gd::Game& game) {
+    if (!game.ext<RoomMusicTable>().loaded) load_room_music(game);
+    return game.ext<RoomMusicTable>();
+}
 }  // namespace
 
-const RoomMusicRow* music_rows() { return kRows; }
+void load_room_music(gd::Game& game) {
+    gd::DataFile f(game.assets().dataDir(), "room_music.json");
+    const auto& rows = f.rows();
+    f.expectRows(rows, kMusicTableRows);
+    RoomMusicTable t;
+    f.eachRow(rows, [&](const nlohmann::json& r, std::size_t) {
+        RoomMusicRow row;
+        row.room = r.at("room").get<std::string>();
+        const auto& snd = r.at("sound");
+        row.sound = snd.is_null() ? -1 : snd.get<int>();
+        row.pitch = r.at("pitch").get<double>();
+        if (game.roomNumber(row.room) < 0) throw std::runtime_error("no room named " + row.room);
+        if (row.sound >= 0 && !game.assets().sounds.byNumber(row.sound))
+            throw std::runtime_error("no sound " + std::to_string(row.sound));
+        if (!(row.pitch > 0)) throw std::runtime_error("the pitch must be positive");
+        if (!t.byRoom.emplace(row.room, t.rows.size()).second) throw std::runtime_error(row.room + " given twice");
+        t.rows.push_back(std::move(row));
+    });
+    t.loaded = true;
+    game.ext<RoomMusicTable>() = std::move(t);
+}
 
-const RoomMusicRow* music_row(std::string_view roomName) {
-    for (const RoomMusicRow& r : kRows)
-        if (roomName == r.room) return &r;
-    return nullptr;
+const std::vector<RoomMusicRow>& music_rows(gd::Game& game) { return table(game).rows; }
+
+const RoomMusicRow* music_row(gd::Game& game, std::string_view roomName) {
+    const RoomMusicTable& t = table(game);
+    auto it = t.byRoom.find(std::string(roomName));
+    return it == t.byRoom.end() ? nullptr : &t.rows[it->second];
 }
 
 bool music_for_room(gd::Game& game, int room, int& sound, double& pitch) {
     const std::string name = game.roomName(room);
-    const RoomMusicRow* r = name.empty() ? nullptr : music_row(name);
+    const RoomMusicRow* r = name.empty() ? nullptr : music_row(game, name);
     if (!r || r->sound < 0) return false;
     sound = r->sound;
     pitch = r->pitch;

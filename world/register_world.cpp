@@ -1,12 +1,13 @@
 #include "world/register_world.h"
 
 #include "world/MusicCont.h"
+#include "world/music_table.h"
 #include "core/roomAU.h"
-#include "world/room_intro_test.h"
 
 namespace gloam {
 
 void register_world(gd::Game& game) {
+    load_room_music(game);
     game.addKind<MusicCont>("MusicCont")
         .field("lastMus", &MusicCont::lastMus)
         .field("musDat", &MusicCont::musDat)
@@ -14,7 +15,6 @@ void register_world(gd::Game& game) {
     game.addScript("roomAU", [](gd::Game& g, gd::Instance*, const std::vector<gd::Value>& a) {
         return gd::Value(roomAU(g, a.empty() ? g.roomIndex() : a[0].i()));
     });
-    define_room_intro_test(game);
 }
 
 }  // namespace gloam

@@ -1,5 +1,6 @@
 #include "core/text/Letter.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace gloam {
@@ -11,7 +12,9 @@ constexpr double kDegToRad = 3.14159265358979323846 / 180.0;
 void Letter::onCreate() {
     anchorX = x;
     anchorY = y;
-    alarm[0] = game().irandom(0, 420);
+    // A timer set to 0 stops without firing, so a first nudge drawn for "at once" comes
+    // in the first timer pass instead of never.
+    alarm[0] = std::max(1, game().irandom(0, 420));
 }
 
 void Letter::onStep() {

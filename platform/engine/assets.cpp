@@ -25,41 +25,84 @@ std::string defaultDataDir() {
     return GD_SOURCE_DATA_DIR;
 }
 
-namespace {
-
-json readTable(const std::string& dir, const char* file) {
-    std::string path = dir + "/" + file;
-    std::ifstream in(path);
-    if (!in) return json::array();  // a table not written yet is empty
+DataFile::DataFile(const std::string& dir, std::string_view name) : path_(dir + "/" + std::string(name)) {
+    std::ifstream in(path_);
+    if (!in) fail("missing (or unreadable)");
     try {
-        json j = json::parse(in);
-        if (!j.is_array()) throw std::runtime_error("not an array");
-        return j;
-    } catch (const std::exception& e) {
-        throw std::runtime_error(path + ": " + e.what());
+        doc_ = json::parse(in);
+    } catch (const json::exception& e) {
+        fail(std::string("malformed JSON: ") + e.what());
     }
 }
+
+const json& DataFile::rows(std::string_view key) const {
+    if (key.empty()) {
+        if (!doc_.is_array()) fail("the top level is not an array of rows");
+        return doc_;
+    }
+    if (!doc_.is_object() || !doc_.contains(key)) fail("no \"" + std::string(key) + "\" table");
+    const json& t = doc_[std::string(key)];
+    if (!t.is_array()) fail("\"" + std::string(key) + "\" is not an array of rows");
+    return t;
+}
+
+const json& DataFile::section(std::string_view key) const {
+    if (!doc_.is_object() || !doc_.contains(key)) fail("no \"" + std::string(key) + "\" section");
+    return doc_[std::string(key)];
+}
+
+void DataFile::expectRows(const json& rows, std::size_t n, std::string_view what) const {
+    if (rows.size() == n) return;
+    std::string which = rows.size() < n ? "row " + std::to_string(rows.size()) + " and on missing"
+                                        : "row " + std::to_string(n) + " and on extra";
+    fail(std::string(what) + ": " + std::to_string(rows.size()) + " rows where the game needs " + std::to_string(n) +
+         " (" + which + ")");
+}
+
+void DataFile::fail(const std::string& why) const { throw std::runtime_error(path_ + ": " + why); }
+
+void DataFile::failRow(std::size_t row, const std::string& why, std::string_view what) const {
+    throw std::runtime_error(path_ + " " + std::string(what) + " " + std::to_string(row) + ": " + why);
+}
+
+namespace {
 
 template <class F>
 void eachRow(const std::string& dir, const char* file, F&& fn) {
-    json t = readTable(dir, file);
-    for (size_t i = 0; i < t.size(); ++i) {
-        try {
-            fn(t[i]);
-        } catch (const std::exception& e) {
-            throw std::runtime_error(std::string(dir) + "/" + file + " row " + std::to_string(i) + ": " + e.what());
-        }
-    }
+    DataFile f(dir, file);
+    f.eachRow(f.rows(), [&](const json& r, std::size_t) { fn(r); });
+}
+
+// A number or name given twice would make one row unreachable.
+template <class Row>
+void addUnique(AssetTable<Row>& table, Row row) {
+    if (table.byNumber(row.number)) throw std::runtime_error("number " + std::to_string(row.number) + " given twice");
+    if (table.byName(row.name)) throw std::runtime_error("name \"" + row.name + "\" given twice");
+    table.add(std::move(row));
 }
 
 void loadNamed(const std::string& dir, const char* file, AssetTable<NamedNumber>& table) {
-    eachRow(dir, file, [&](const json& r) { table.add({r.at("n").get<int>(), r.at("name").get<std::string>()}); });
+    eachRow(dir, file, [&](const json& r) { addUnique(table, NamedNumber{r.at("n").get<int>(), r.at("name").get<std::string>()}); });
 }
 
 }  // namespace
 
+void Assets::expectRows(std::string_view file, std::size_t have, std::size_t need) const {
+    if (have == need) return;
+    throw std::runtime_error(dataDir_ + "/" + std::string(file) + ": " + std::to_string(have) +
+                             " rows where the game needs " + std::to_string(need) + " (row " +
+                             std::to_string(std::min(have, need)) + " and on " + (have < need ? "missing" : "extra") + ")");
+}
+
 void Assets::load(const std::string& dir) {
     dataDir_ = dir;
+    sprites = {};
+    sounds = {};
+    fonts = {};
+    rooms = {};
+    objects = {};
+    scripts = {};
+    patterns = {};
     eachRow(dir, "sprites.json", [&](const json& r) {
         SpriteInfo s;
         s.number = r.at("n").get<int>();
@@ -80,7 +123,7 @@ void Assets::load(const std::string& dir) {
         }
         s.look = r.value("look", std::string("prop"));
         s.colour = r.value("color", 16777215u);
-        sprites.add(std::move(s));
+        addUnique(sprites, std::move(s));
     });
     eachRow(dir, "sounds.json", [&](const json& r) {
         SoundInfo s;
@@ -91,7 +134,7 @@ void Assets::load(const std::string& dir) {
         s.freq = r.value("freq", 440.0);
         s.length = r.value("len", 0.1);
         s.seed = r.value("seed", 0);
-        sounds.add(std::move(s));
+        addUnique(sounds, std::move(s));
     });
     eachRow(dir, "fonts.json", [&](const json& r) {
         FontInfo f;
@@ -99,7 +142,7 @@ void Assets::load(const std::string& dir) {
         f.name = r.at("name").get<std::string>();
         f.file = r.value("file", std::string("DejaVuSansMono.ttf"));
         f.size = r.value("size", 12);
-        fonts.add(std::move(f));
+        addUnique(fonts, std::move(f));
     });
     loadNamed(dir, "rooms.json", rooms);
     loadNamed(dir, "objects.json", objects);

@@ -129,3 +129,44 @@ TEST(coreEventQueue, FadeLengthFollowsItsSpeed) {
 }
 
 }  // namespace
+
+namespace {
+bool fully_black(gd::Game& g) {
+    for (const gd::DrawCmd& d : g.drawList())
+        if (d.op == gd::DrawOp::Rect && d.colour == gd::kBlack && d.alpha >= 1 && d.x <= 0 && d.y <= 0 &&
+            d.x2 >= g.view(0).w && d.y2 >= g.view(0).h)
+            return true;
+    return false;
+}
+}  // namespace
+
+// A door's fade to black must cover the frame in which the room changes: that frame's
+// picture already has the avatar at its arrival point.
+TEST(coreEventQueue, TheFrameOfTheRoomChangeIsFullyBlack) {
+    for (double speed : {0.1, 0.2, 0.3}) {
+        QueueGame q;
+        gd::Game& g = q.g();
+        const int r1 = g.roomIndex(), r2 = g.roomNumber("room_ruins_puzzle2");
+        FadeSwitchSequence(g, r2, 40, 50, speed);
+        int frames = 0;
+        while (g.roomIndex() == r1 && frames < 100) {
+            q.t.run(1);
+            ++frames;
+        }
+        ASSERT_EQ(g.roomIndex(), r2) << speed;
+        EXPECT_TRUE(fully_black(g)) << "speed " << speed << ": the old room shows in its last frame";
+        EXPECT_EQ(g.count<Fade>(), 1) << speed;  // only the new room's fade in
+    }
+}
+
+TEST(coreEventQueue, AFadeToBlackNotFollowedByARoomChangeGoesAFrameLater) {
+    QueueGame q;
+    gd::Game& g = q.g();
+    event_append(g, step::fadeController, {FadeOut, 0.5});
+    nextEvent(g);
+    q.t.run(2);  // black at the end of this frame
+    EXPECT_EQ(g.count<Fade>(), 1);
+    EXPECT_TRUE(fully_black(g));
+    q.t.run(1);
+    EXPECT_EQ(g.count<Fade>(), 0);
+}

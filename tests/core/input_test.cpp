@@ -1,6 +1,7 @@
 #include <vector>
 
 #include "core/toasts.h"
+#include "player/Player.h"
 #include "tests/core/core_fixture.h"
 
 using namespace gloam;
@@ -89,3 +90,35 @@ TEST(coreInput, GamepadTakesTheHighestSlotAndStickBeatsDpad) {
 }
 
 }  // namespace
+
+namespace {
+class ServiceHostStandIn : public gd::Instance {};
+// Like the game chat window: it holds the avatar from its creation.
+class GameChatStandIn : public gd::Instance {
+public:
+    void onCreate() override { game().global("chatmenu") = 1; }
+};
+}  // namespace
+
+TEST(coreInput, RightTriggerOpensTheChatAndStopsTheAvatar) {
+    gd::test::TestGame t(core_options());
+    gd::Game& g = t.game();
+    g.addKind<ServiceHostStandIn>("ZOV");
+    g.addKind<GameChatStandIn>("ZOVChat");
+    boot_to(t, room_no(t, "room_unused_255"));
+    g.create("ZOV");
+    if (!g.exists("KeyCont")) g.create("KeyCont");
+    auto* p = g.create<Player>(200, 200);
+    g.global("playable") = 1;
+    g.global("chatmenu") = 0;
+    t.script("0 pad 3 connect");
+    t.run(2);
+    t.down("RIGHT");
+    t.run(3);
+    ASSERT_GT(p->xSPD, 0);  // walking
+    t.script("0 pad 3 button RT down");
+    t.run(1);
+    EXPECT_TRUE(g.exists("ZOVChat"));
+    EXPECT_EQ(p->xSPD, 0);
+    EXPECT_EQ(p->ySPD, 0);
+}

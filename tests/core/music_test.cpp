@@ -20,12 +20,12 @@ struct MusicGame {
 
 TEST(coreMusic, TableHasEveryRowInTheRoomTable) {
     MusicGame m;
-    int rows = 0;
-    for (int i = 0; i < kMusicTableRows; ++i, ++rows) EXPECT_GE(m.t->roomNumber(music_rows()[i].room), 0);
-    EXPECT_EQ(rows, 276);
-    EXPECT_EQ(music_row("room_intro")->sound, 45);
-    EXPECT_EQ(music_row("room_home_basement_5")->sound, -1);
-    EXPECT_EQ(music_row("room_waterfall_15"), nullptr);
+    gd::Game& g = m.t.game();
+    ASSERT_EQ(music_rows(g).size(), 276u);
+    for (const RoomMusicRow& r : music_rows(g)) EXPECT_GE(m.t->roomNumber(r.room), 0) << r.room;
+    EXPECT_EQ(music_row(g, "room_intro")->sound, 45);
+    EXPECT_EQ(music_row(g, "room_home_basement_5")->sound, -1);
+    EXPECT_EQ(music_row(g, "room_waterfall_15"), nullptr);
 }
 
 TEST(coreMusic, TrackPlaysOnAcrossRoomsAndRestartsOnAnotherPitch) {

@@ -26,7 +26,7 @@ protected:
 };
 
 TEST_F(playerSkins, CatalogueCounts) {
-    ASSERT_TRUE(cat.loaded()) << cat.error();
+    ASSERT_TRUE(cat.loaded());
     EXPECT_EQ(cat.rows().size(), 153u);
     std::set<int> ids;
     int withOutfits = 0, soul1 = 0, canIdle = 0, fourVoices = 0, otherSpeed = 0;
@@ -149,14 +149,22 @@ TEST_F(playerAvatar, OutfitKeyCyclesAndWraps) {
     t.run(11);
     EXPECT_EQ(pl().walk_down, skin_catalogue(g).find(9, 1)->walk_down);
 
-    // A skin change keeps the outfit within the new skin's outfits.
+    // A skin change leaves an outfit without a row as it is; the look is the base row.
     g.global("Outfit") = 3;
     g.global("skin") = 0;
-    t.run(1);
-    EXPECT_EQ(g.global("Outfit").num(), 1);
+    t.run(11);
+    EXPECT_EQ(g.global("Outfit").num(), 3);
+    EXPECT_EQ(pl().walk_down, skin_catalogue(g).find(0, 0)->walk_down);
+    EXPECT_EQ(pl().skin_name, skin_catalogue(g).find(0, 0)->skin_name);
     g.global("skin") = 5;  // no outfits: the key does nothing
-    t.run(1);
-    EXPECT_EQ(g.global("Outfit").num(), 0);
+    t.run(11);
+    EXPECT_EQ(g.global("Outfit").num(), 3);
+    t.press("O");
+    t.run(2);
+    EXPECT_EQ(g.global("Outfit").num(), 3);
+    // The key on a skin with outfits wraps an outfit past its count to 0.
+    g.global("skin") = 9;
+    g.global("Outfit") = 7;
     t.press("O");
     t.run(2);
     EXPECT_EQ(g.global("Outfit").num(), 0);

@@ -32,6 +32,7 @@ TestGame::TestGame(Options o) {
     cfg.seed = o.seed;
     cfg.fixedSeed = true;
     cfg.serverUrl = o.serverUrl;
+    cfg.dataDir = o.dataDir;
     game_ = std::make_unique<Game>(cfg, &backend_);
     if (o.setup) gloam::setupGame(*game_);
     if (o.firstRoom >= 0) game_->setFirstRoom(o.firstRoom);

@@ -18,6 +18,7 @@ struct Options {
     uint64_t seed = 1;
     std::string serverUrl;   // empty: no service unless the test starts one
     std::string configDir;   // empty: a fresh temporary directory
+    std::string dataDir;     // empty: the game's own data
 };
 
 class TestGame {

@@ -52,3 +52,15 @@ TEST(textLetterMotion, WobbleNudgesOnlyWhileOn) {
 }
 
 }  // namespace
+
+// The first nudge comes 0 to 420 frames after the letter's creation. A draw of 0 must
+// still start the nudges (a timer set to 0 would stop without firing).
+TEST(textLetterMotion, EveryWobblingLetterKeepsItsNudgeTimer) {
+    TextWorld w;
+    std::vector<Letter*> letters;
+    for (int k = 0; k < 3000; ++k) letters.push_back(make_letter(w, 0, 0, 1));  // some draw 0
+    w.run(2);
+    int stopped = 0;
+    for (Letter* l : letters) stopped += l->alarm[0] < 0;
+    EXPECT_EQ(stopped, 0);
+}
