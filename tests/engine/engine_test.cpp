@@ -403,3 +403,72 @@ TEST_F(EngineTest, RestartClearsEverythingAndEndRunsGameEndOnce) {
 
 }  // namespace
 }  // namespace gd
+
+namespace gd {
+namespace {
+
+TEST_F(EngineTest, StillInstancesAndCachedBoxesFollowWhatChanges) {
+    struct Block : Instance {};
+    game->addKind<Block>("Block", "Wall").still();
+    game->start();
+    Instance* b = game->create("Block", 100, 100);
+    b->sprite_index = 0;  // 16x16 at the origin
+    Instance* far = game->create("Block", 3000, 3000);
+    far->sprite_index = 0;
+    Instance* me = game->create("Probe", 0, 0);
+    me->sprite_index = 1;  // feet box: x-7..x+6, y-8..y-1
+    EXPECT_EQ(game->collisionPoint(105, 105, "Wall"), b);  // a parent's query reaches the grid
+    EXPECT_EQ(game->collisionPoint(3010, 3010, "Block"), far);
+    EXPECT_EQ(me->instancePlace(110, 101, "Wall"), b);
+    b->image_xscale = 2;  // the cached box follows the scale at once
+    EXPECT_EQ(game->collisionPoint(130, 110, "Wall"), b);
+    b->sprite_index = 1;
+    EXPECT_EQ(game->collisionPoint(130, 110, "Wall"), nullptr);
+    b->sprite_index = 0;
+    b->x = 500;  // a still instance moved after all is found there from the next phase on
+    game->step();
+    EXPECT_EQ(game->collisionPoint(105, 105, "Wall"), nullptr);
+    EXPECT_EQ(game->collisionPoint(505, 105, "Wall"), b);
+    Instance* brick = game->create("BrickWall", 500, 100);  // a moving kind registered before Block
+    brick->sprite_index = 0;
+    EXPECT_EQ(game->collisionPoint(505, 105, "Wall"), brick);  // kinds in their order, as before the grid
+    game->deactivateInstance(brick);
+    EXPECT_EQ(game->collisionPoint(505, 105, "Wall"), b);
+    Instance* twin = game->create("Block", 500, 100);
+    twin->sprite_index = 0;
+    EXPECT_EQ(game->collisionPoint(505, 105, "Block"), b);  // creation order within a kind
+    game->deactivateInstance(b);
+    EXPECT_EQ(game->collisionPoint(505, 105, "Block"), twin);
+    twin->destroy();
+    game->activateInstance(b->id());
+    b->destroy();
+    game->step();
+    EXPECT_EQ(game->collisionPoint(505, 105, "Block"), nullptr);
+    EXPECT_EQ(game->collisionPoint(3010, 3010, "Block"), far);
+}
+
+TEST_F(EngineTest, ATimerArmedInAnotherTimersHandlerCountsItsFullLength) {
+    struct Chain : Probe {
+        void onAlarm(int n) override {
+            Probe::onAlarm(n);
+            firedAt.push_back({n, game().frame()});
+            if (n == 0) alarm[1] = 3;  // as the fades and the caret do
+            if (n == 2) alarm[0] = 0;  // stops a timer by hand: it does not fire
+        }
+        std::vector<std::pair<int, long long>> firedAt;
+    };
+    game->addKind<Chain>("Chain", "Probe");
+    game->start();
+    auto* c = dynamic_cast<Chain*>(game->create("Chain"));
+    c->alarm[0] = 2;
+    for (int f = 0; f < 8; ++f) game->step();
+    EXPECT_EQ(c->firedAt, (std::vector<std::pair<int, long long>>{{0, 2}, {1, 5}}));
+    c->alarm[2] = 1;
+    c->alarm[0] = 1;  // due in the same frame as 2, but 2's handler comes later and 0 already fired
+    game->step();
+    EXPECT_EQ(c->firedAt.back().first, 2);
+    EXPECT_EQ(c->firedAt.size(), 4u);
+}
+
+}  // namespace
+}  // namespace gd
