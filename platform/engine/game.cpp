@@ -661,6 +661,26 @@ void Game::deliverSystemEvents() {
     }
 }
 
+void Game::deliverKeyPresses() {
+    std::vector<Instance*> order;
+    for (int k = 0; k < 256; ++k) {
+        if (!input_.pressed(k)) continue;
+        if (order.empty()) order = phaseOrder(false);
+        for (Instance* i : order)
+            if (i->alive_ && i->active_) i->onKeyPress(k);
+    }
+    collectGarbage();
+}
+
+void Game::measureFrameRate() {
+    auto now = std::chrono::steady_clock::now();
+    frameTimes_.push_back(now);
+    while (frameTimes_.size() > kFps + 1) frameTimes_.pop_front();
+    if (frameTimes_.size() < 2) return;
+    double secs = std::chrono::duration<double>(frameTimes_.back() - frameTimes_.front()).count();
+    realFps_ = secs > 0 ? (frameTimes_.size() - 1) / secs : 0;
+}
+
 void Game::deliverMouse() {
     for (int b = 0; b < 3; ++b) {
         if (!input_.mousePressed(b)) continue;
@@ -673,6 +693,7 @@ void Game::deliverMouse() {
 void Game::step() {
     if (!started_) start();
     ++frame_;
+    measureFrameRate();
     for (const auto& i : instances_) {
         i->xprevious = i->x;
         i->yprevious = i->y;
@@ -681,6 +702,7 @@ void Game::step() {
     deliverMouse();
     runPhase(&Instance::onBeginStep);
     runTimers();
+    deliverKeyPresses();
     runPhase(&Instance::onStep);
     runMotion();
     runContacts();

@@ -3,6 +3,8 @@
 // drawing, sound, input, settings, random numbers, scripts and global values.
 // Nothing lives outside it, so two games run side by side in one process.
 #include <any>
+#include <chrono>
+#include <deque>
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -142,6 +144,8 @@ public:
     bool runFrame();          // poll, step, present, wait; false when done
     long long frame() const { return frame_; }
     static constexpr int kFps = 30;
+    // Frames per second as measured over the last second of steps (0 before two frames).
+    double realFrameRate() const { return realFps_; }
 
     // ---- drawing (state as in the game's scripts) ----------------------------
     void setColour(Colour c) { drawColour_ = c; }
@@ -267,6 +271,8 @@ private:
     void drawOverlay();
     void deliverSystemEvents();
     void deliverMouse();
+    void deliverKeyPresses();
+    void measureFrameRate();
     void pushDraw(DrawCmd c);
     void drawSpriteInfo(const SpriteInfo* s, double frame, double x, double y, double xs, double ys, double angle,
                         Colour c, double alpha);
@@ -324,6 +330,8 @@ private:
     bool ended_ = false;
     bool started_ = false;
     long long frame_ = 0;
+    std::deque<std::chrono::steady_clock::time_point> frameTimes_;
+    double realFps_ = 0;
 
     std::vector<DrawCmd> draws_;
     int currentView_ = -1;

@@ -2,7 +2,9 @@
 // The base of every object kind's instances. Lifecycle, in frame order:
 //   onCreate          at once, inside Game::create (the creator may set fields right after)
 //   onBeginStep       early update
-//   onAlarm(n)        a countdown timer reached 0 (it may be re-armed inside)
+//   onAlarm(n)        a countdown timer reached 0 (it may be re-armed inside); all of an
+//                     instance's timers count down first, then the due ones fire 0..11
+//   onKeyPress(key)   for each key that went down this frame, lowest key code first
 //   onStep            update
 //   (motion, paths, contacts: onCollision)
 //   onEndStep         late update

@@ -29,6 +29,7 @@ public:
     void onRoomStart() override { note("roomstart"); }
     void onDestroy() override { note("destroy"); }
     void onDraw() override { note("draw"); }
+    void onKeyPress(int key) override { note("key" + std::to_string(key)); }
 };
 Log* Probe::log = nullptr;
 
@@ -468,6 +469,38 @@ TEST_F(EngineTest, ATimerArmedInAnotherTimersHandlerCountsItsFullLength) {
     game->step();
     EXPECT_EQ(c->firedAt.back().first, 2);
     EXPECT_EQ(c->firedAt.size(), 4u);
+}
+
+}  // namespace
+}  // namespace gd
+
+namespace gd {
+namespace {
+
+TEST_F(EngineTest, KeyPressRunsAfterTimersBeforeUpdateForActiveInstancesOnly) {
+    game->start();
+    Probe* a = probe("a");
+    Probe* e = probe("e", 0, 0, "Early");
+    Probe* off = probe("off");
+    game->deactivateInstance(off);
+    a->alarm[0] = 1;
+    game->input().keyDown('B');
+    game->input().keyDown(vk::Left);
+    log.clear();
+    game->step();
+    Log want{"e:begin", "a:begin", "a:alarm0", "e:key37", "a:key37", "e:key66", "a:key66", "e:step", "a:step"};
+    EXPECT_EQ(Log(log.begin(), log.begin() + want.size()), want);
+    log.clear();
+    game->step();  // still held, no longer pressed
+    EXPECT_EQ(std::count_if(log.begin(), log.end(), [](const std::string& l) { return l.find(":key") != std::string::npos; }), 0);
+    (void)e;
+}
+
+TEST_F(EngineTest, TheRealFrameRateIsMeasured) {
+    game->start();
+    EXPECT_EQ(game->realFrameRate(), 0);
+    for (int f = 0; f < 3; ++f) game->step();
+    EXPECT_GT(game->realFrameRate(), 0);  // headless runs as fast as it can
 }
 
 }  // namespace
