@@ -34,6 +34,7 @@ const char* drawOpName(DrawOp op) {
         case DrawOp::Text: return "text";
         case DrawOp::Background: return "background";
         case DrawOp::Clear: return "clear";
+        case DrawOp::Tiles: return "tiles";
     }
     return "?";
 }
@@ -405,6 +406,9 @@ void Game::enterRoom(int number) {
     views_[0] = current_.views[0];
     views_[1] = current_.views[1];
     backgrounds_ = current_.backgrounds;
+    tiles_ = current_.tiles;
+    std::stable_sort(tiles_.begin(), tiles_.end(), [](const TileRect& a, const TileRect& b) { return a.depth > b.depth; });
+    createWalls();
 
     for (size_t n = 0; n < current_.instances.size(); ++n) {
         const PlacedInstance& pi = current_.instances[n];
@@ -428,6 +432,11 @@ void Game::enterRoom(int number) {
         }
         if (pi.code) pi.code(*inst);
     }
+    for (View& v : views_)
+        if (!v.followKind.empty()) {
+            Instance* f = first(v.followKind);
+            v.follow = f ? f->id() : -1;
+        }
     if (current_.setup) current_.setup(*this);
     std::vector<Instance*> order;
     for (const auto& i : instances_)
@@ -435,6 +444,38 @@ void Game::enterRoom(int number) {
     for (Instance* i : order)
         if (i->alive_ && i->active_) i->onRoomStart();
     collectGarbage();
+}
+
+// Each wall shape becomes an invisible, still instance of its kind whose mask is the shape.
+void Game::createWalls() {
+    for (const WallShape& w : current_.walls) {
+        const Kind* k = kind(w.kind);
+        if (!k) {
+            debug("room " + current_.name + ": unknown wall kind " + w.kind);
+            continue;
+        }
+        double x = w.x, y = w.y;
+        std::shared_ptr<const MaskShape> shape;
+        if (w.isPoly()) {
+            if (w.poly.size() < 3) continue;
+            x = w.poly[0].first;
+            y = w.poly[0].second;
+            for (const auto& [px, py] : w.poly) {
+                x = std::min(x, px);
+                y = std::min(y, py);
+            }
+            std::vector<std::pair<double, double>> local;
+            for (const auto& [px, py] : w.poly) local.emplace_back(px - x, py - y);
+            shape = MaskShape::polygon(std::move(local));
+        } else {
+            if (w.w <= 0 || w.h <= 0) continue;
+            shape = MaskShape::rect(w.w, w.h);
+        }
+        Instance* inst = spawn(*k, x, y, nextId_++, true, true);
+        if (!inst->alive_) continue;
+        inst->setMaskShape(std::move(shape));
+        inst->visible = false;  // the room's tiles show the walls
+    }
 }
 
 // ---- the frame ----------------------------------------------------------------------------
@@ -635,9 +676,16 @@ void Game::drawViews() {
             c.alpha = b.alpha;
             pushDraw(std::move(c));
         }
-        for (auto fn : {&Instance::onDrawBegin, &Instance::onDraw, &Instance::onDrawEnd})
-            for (Instance* i : order)
+        for (auto fn : {&Instance::onDrawBegin, &Instance::onDraw, &Instance::onDrawEnd}) {
+            size_t t = 0;  // tiles go among the instances by depth, behind those at their own depth
+            for (Instance* i : order) {
+                if (fn == &Instance::onDraw)
+                    while (t < tiles_.size() && tiles_[t].depth >= i->depth) drawTiles(tiles_[t++]);
                 if (i->alive_ && i->active_ && i->visible) (i->*fn)();
+            }
+            if (fn == &Instance::onDraw)
+                while (t < tiles_.size()) drawTiles(tiles_[t++]);
+        }
     }
     currentView_ = -1;
 }
@@ -791,6 +839,21 @@ void Game::drawSpriteInfo(const SpriteInfo* s, double frame, double x, double y,
     d.angle = angle;
     d.colour = c;
     d.alpha = alpha;
+    pushDraw(std::move(d));
+}
+
+void Game::drawTiles(const TileRect& t) {
+    const SpriteInfo* s = sprite(t.sprite);
+    if (!s) return;
+    DrawCmd d;
+    d.op = DrawOp::Tiles;
+    d.asset = t.sprite;
+    d.frame = ((t.frame % s->frames) + s->frames) % s->frames;
+    d.x = t.x;
+    d.y = t.y;
+    bool once = t.w <= 0 || t.h <= 0;
+    d.x2 = once ? s->width : t.w;
+    d.y2 = once ? s->height : t.h;
     pushDraw(std::move(d));
 }
 

@@ -274,6 +274,8 @@ private:
     void deliverKeyPresses();
     void measureFrameRate();
     void pushDraw(DrawCmd c);
+    void drawTiles(const TileRect& t);
+    void createWalls();
     void drawSpriteInfo(const SpriteInfo* s, double frame, double x, double y, double xs, double ys, double angle,
                         Colour c, double alpha);
     void expireSounds();
@@ -323,6 +325,7 @@ private:
     RoomDef current_;
     View views_[2];
     std::vector<BackgroundLayer> backgrounds_;
+    std::vector<TileRect> tiles_;  // the room's, deepest first
     int pendingRoom_ = -1;
     int firstRoom_ = 0;
     bool restartPending_ = false;

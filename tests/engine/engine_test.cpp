@@ -505,3 +505,59 @@ TEST_F(EngineTest, TheRealFrameRateIsMeasured) {
 
 }  // namespace
 }  // namespace gd
+
+namespace gd {
+namespace {
+
+TEST_F(EngineTest, RoomWallShapesCollideTilesDrawByDepthAndTheViewFollowsAKind) {
+    struct Shown : Instance {};
+    game->addKind<Shown>("Shown");
+    RoomDef& r = game->defineRoom("room_a");
+    r.width = 1000;
+    r.views[0].enabled = true;
+    r.views[0].followKind = "Probe";
+    r.walls.push_back(WallShape{"Wall", 0, 0, 100, 20, {}});
+    r.walls.push_back(WallShape{"Wall", 0, 0, 0, 0, {{200, 0}, {300, 0}, {200, 100}}});
+    r.walls.push_back(WallShape{"NoSuchKind", 0, 0, 10, 10, {}});
+    r.tiles.push_back(TileRect{0, 1, 0, 0, 64, 48, 10});
+    r.tiles.push_back(TileRect{0, 0, 5, 5, 0, 0, -10});  // drawn once
+    r.place("Shown", 400, 400);
+    r.place("Probe", 50, 50, {{"tag", "me"}});
+    game->start();
+    ASSERT_EQ(game->count("Wall"), 2);
+    for (Instance* w : game->all("Wall")) {
+        EXPECT_TRUE(w->still());
+        EXPECT_FALSE(w->visible);
+    }
+    Instance* me = game->first("Probe");
+    EXPECT_EQ(game->view(0).follow, me->id());
+
+    struct Case {
+        double x, y;
+        bool hit;
+    };
+    for (const Case& c : {Case{50, 10, true}, Case{50, 25, false}, Case{210, 10, true}, Case{240, 40, true},
+                          Case{290, 90, false}, Case{260, 60, false}})
+        EXPECT_EQ(game->collisionPoint(c.x, c.y, "Wall") != nullptr, c.hit) << c.x << "," << c.y;
+    me->sprite_index = 1;  // feet box: x-7..x+6, y-8..y-1
+    EXPECT_TRUE(me->placeMeeting(260, 45, "Wall"));
+    EXPECT_TRUE(me->placeMeeting(274, 40, "Wall"));   // one pixel over the slope
+    EXPECT_FALSE(me->placeMeeting(275, 40, "Wall"));  // touching the slope is not a hit
+    EXPECT_FALSE(me->placeMeeting(50, 28, "Wall"));   // feet just under the rectangle
+    EXPECT_TRUE(me->placeMeeting(50, 27, "Wall"));
+    EXPECT_TRUE(game->collisionRect(220, 50, 230, 60, "Wall"));
+    EXPECT_FALSE(game->collisionRect(280, 50, 290, 60, "Wall"));
+
+    game->first("Shown")->sprite_index = 0;
+    game->step();
+    std::vector<std::string> ops;
+    for (const DrawCmd& d : game->drawList())
+        if (d.op == DrawOp::Tiles || d.op == DrawOp::Sprite)
+            ops.push_back(std::string(drawOpName(d.op)) + (d.op == DrawOp::Tiles ? ":" + std::to_string(d.frame) : ""));
+    EXPECT_EQ(ops, (std::vector<std::string>{"tiles:1", "sprite", "tiles:0"}));
+    const DrawCmd& once = game->drawList().back();
+    EXPECT_EQ(once.x2, game->sprite(0)->width);  // a tile drawn once covers its frame
+}
+
+}  // namespace
+}  // namespace gd
