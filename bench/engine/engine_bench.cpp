@@ -26,7 +26,7 @@ void BM_HeadlessFrame1000(benchmark::State& state) {
     cfg.configDir = "/tmp/gd-bench";
     cfg.fixedSeed = true;
     gd::Game game(cfg, &backend);
-    game.addKind<Wall>("Wall");
+    game.addKind<Wall>("Wall").still();  // walls never move: the grid finds them
     game.addKind<Walker>("Walker");
     gd::RoomDef& room = game.defineRoom(23);
     room.width = 4000;

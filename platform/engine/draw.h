@@ -8,7 +8,8 @@
 
 namespace gd {
 
-enum class DrawOp { Sprite, SpritePart, SpriteStretched, Rect, RoundRect, Line, Circle, Text, Background, Clear };
+// Tiles: one frame repeated over the rectangle x, y, x2 (width), y2 (height), placed by its top-left.
+enum class DrawOp { Sprite, SpritePart, SpriteStretched, Rect, RoundRect, Line, Circle, Text, Background, Clear, Tiles };
 
 struct DrawCmd {
     DrawOp op = DrawOp::Sprite;

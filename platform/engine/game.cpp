@@ -34,6 +34,7 @@ const char* drawOpName(DrawOp op) {
         case DrawOp::Text: return "text";
         case DrawOp::Background: return "background";
         case DrawOp::Clear: return "clear";
+        case DrawOp::Tiles: return "tiles";
     }
     return "?";
 }
@@ -89,6 +90,8 @@ void Game::registerKind(std::unique_ptr<Kind> k, int number) {
     if (kindByNumber_.count(number))
         throw std::runtime_error("object number " + std::to_string(number) + " taken twice: " + k->name);
     k->number = number;
+    k->slot = static_cast<int>(kinds_.size());
+    byKind_.emplace_back();
     kindByName_[k->name] = k.get();
     kindByNumber_[number] = k.get();
     kindByType_.try_emplace(k->type, k.get());
@@ -115,8 +118,12 @@ void Game::linkKinds() const {
 
 const Kind* Game::kind(std::string_view name) const {
     linkKinds();
+    KindMemo& memo = kindMemo_[(reinterpret_cast<std::uintptr_t>(name.data()) >> 3 ^ name.size()) & 15];
+    if (memo.at == name.data() && memo.kind->name == name) return memo.kind;
     auto it = kindByName_.find(name);
-    return it == kindByName_.end() ? nullptr : it->second;
+    if (it == kindByName_.end()) return nullptr;
+    memo = KindMemo{name.data(), it->second};
+    return it->second;
 }
 
 const Kind* Game::kindByNumber(int number) const {
@@ -127,7 +134,7 @@ const Kind* Game::kindByNumber(int number) const {
 
 // ---- instances -----------------------------------------------------------------
 
-Instance* Game::spawn(const Kind& k, double x, double y, int id, bool runCreate) {
+Instance* Game::spawn(const Kind& k, double x, double y, int id, bool runCreate, bool still) {
     std::unique_ptr<Instance> inst = k.factory();
     Instance* p = inst.get();
     p->game_ = this;
@@ -139,7 +146,15 @@ Instance* Game::spawn(const Kind& k, double x, double y, int id, bool runCreate)
     p->y = p->ystart = p->yprevious = y;
     instances_.push_back(std::move(inst));
     byId_[id] = p;
-    byKind_[&k].push_back(p);
+    KindInstances& ix = byKind_[k.slot];
+    ix.all.push_back(p);
+    p->still_ = still || k.still;
+    if (p->still_) {
+        if (ix.grid.empty()) gridSlots_.push_back(k.slot);
+        ix.grid.add(p);
+    } else {
+        ix.moving.push_back(p);
+    }
     if (runCreate) p->onCreate();
     return p;
 }
@@ -177,9 +192,7 @@ std::vector<Instance*> Game::all(std::string_view kindName) const {
     const Kind* k = kind(kindName);
     if (!k) return out;
     for (const Kind* d : k->descendants) {
-        auto it = byKind_.find(d);
-        if (it == byKind_.end()) continue;
-        for (Instance* i : it->second)
+        for (Instance* i : byKind_[d->slot].all)
             if (i->alive_ && i->active_) out.push_back(i);
     }
     if (k->descendants.size() > 1)
@@ -192,9 +205,7 @@ Instance* Game::first(std::string_view kindName) const {
     if (!k) return nullptr;
     Instance* best = nullptr;
     for (const Kind* d : k->descendants) {
-        auto it = byKind_.find(d);
-        if (it == byKind_.end()) continue;
-        for (Instance* i : it->second)
+        for (Instance* i : byKind_[d->slot].all)
             if (i->alive_ && i->active_) {
                 if (!best || i->seq_ < best->seq_) best = i;
                 break;
@@ -208,9 +219,7 @@ int Game::count(std::string_view kindName) const {
     if (!k) return 0;
     int n = 0;
     for (const Kind* d : k->descendants) {
-        auto it = byKind_.find(d);
-        if (it == byKind_.end()) continue;
-        for (Instance* i : it->second) n += i->alive_ && i->active_;
+        for (Instance* i : byKind_[d->slot].all) n += i->alive_ && i->active_;
     }
     return n;
 }
@@ -241,10 +250,15 @@ void Game::performAll(std::string_view kindName, int userEvent) {
 }
 
 void Game::collectGarbage() {
+    markGridsUnchecked();  // every phase ends here
     if (!garbage_) return;
     garbage_ = false;
-    for (auto& [k, list] : byKind_)
-        list.erase(std::remove_if(list.begin(), list.end(), [](Instance* i) { return !i->alive_; }), list.end());
+    auto gone = [](Instance* i) { return !i->alive_; };
+    for (KindInstances& ix : byKind_) {
+        ix.all.erase(std::remove_if(ix.all.begin(), ix.all.end(), gone), ix.all.end());
+        ix.moving.erase(std::remove_if(ix.moving.begin(), ix.moving.end(), gone), ix.moving.end());
+    }
+    for (int slot : gridSlots_) byKind_[slot].grid.removeGone();
     for (auto it = byId_.begin(); it != byId_.end();)
         it = it->second->alive_ ? std::next(it) : byId_.erase(it);
     instances_.erase(std::remove_if(instances_.begin(), instances_.end(), [](const auto& i) { return !i->alive_; }),
@@ -315,19 +329,24 @@ void Game::activateAll() {
 // ---- collisions --------------------------------------------------------------------
 
 Instance* Game::collisionPoint(double x, double y, std::string_view kindName, const Instance* notMe) const {
-    return scanKind(kindName, [&](Instance* i) { return i != notMe && i->hasMask() && i->bbox().contains(x, y); });
+    return queryKind(kindName, Rect{x, y, x, y}, notMe, [&](const Instance& i) { return collide::point(i, x, y); });
 }
 
 Instance* Game::collisionRect(double l, double t, double r, double b, std::string_view kindName,
                               const Instance* notMe) const {
     Rect box{std::min(l, r), std::min(t, b), std::max(l, r), std::max(t, b)};
-    return scanKind(kindName, [&](Instance* i) { return i != notMe && i->hasMask() && i->bbox().overlaps(box); });
+    return queryKind(kindName, box, notMe, [&](const Instance& i) { return collide::rect(i, box); });
 }
 
 Instance* Game::meetingAt(const Instance& self, double x, double y, std::string_view kindName) const {
     if (!self.hasMask()) return nullptr;
     Rect box = self.bboxAt(x, y);
-    return scanKind(kindName, [&](Instance* i) { return i != &self && i->hasMask() && i->bbox().overlaps(box); });
+    return queryKind(kindName, box, &self, [&](const Instance& i) { return collide::instances(self, x, y, i); });
+}
+
+// Still instances that moved after all are found again from the next phase on.
+void Game::markGridsUnchecked() {
+    for (int slot : gridSlots_) byKind_[slot].grid.markUnchecked();
 }
 
 // ---- rooms ---------------------------------------------------------------------------
@@ -387,6 +406,9 @@ void Game::enterRoom(int number) {
     views_[0] = current_.views[0];
     views_[1] = current_.views[1];
     backgrounds_ = current_.backgrounds;
+    tiles_ = current_.tiles;
+    std::stable_sort(tiles_.begin(), tiles_.end(), [](const TileRect& a, const TileRect& b) { return a.depth > b.depth; });
+    createWalls();
 
     for (size_t n = 0; n < current_.instances.size(); ++n) {
         const PlacedInstance& pi = current_.instances[n];
@@ -410,6 +432,11 @@ void Game::enterRoom(int number) {
         }
         if (pi.code) pi.code(*inst);
     }
+    for (View& v : views_)
+        if (!v.followKind.empty()) {
+            Instance* f = first(v.followKind);
+            v.follow = f ? f->id() : -1;
+        }
     if (current_.setup) current_.setup(*this);
     std::vector<Instance*> order;
     for (const auto& i : instances_)
@@ -417,6 +444,38 @@ void Game::enterRoom(int number) {
     for (Instance* i : order)
         if (i->alive_ && i->active_) i->onRoomStart();
     collectGarbage();
+}
+
+// Each wall shape becomes an invisible, still instance of its kind whose mask is the shape.
+void Game::createWalls() {
+    for (const WallShape& w : current_.walls) {
+        const Kind* k = kind(w.kind);
+        if (!k) {
+            debug("room " + current_.name + ": unknown wall kind " + w.kind);
+            continue;
+        }
+        double x = w.x, y = w.y;
+        std::shared_ptr<const MaskShape> shape;
+        if (w.isPoly()) {
+            if (w.poly.size() < 3) continue;
+            x = w.poly[0].first;
+            y = w.poly[0].second;
+            for (const auto& [px, py] : w.poly) {
+                x = std::min(x, px);
+                y = std::min(y, py);
+            }
+            std::vector<std::pair<double, double>> local;
+            for (const auto& [px, py] : w.poly) local.emplace_back(px - x, py - y);
+            shape = MaskShape::polygon(std::move(local));
+        } else {
+            if (w.w <= 0 || w.h <= 0) continue;
+            shape = MaskShape::rect(w.w, w.h);
+        }
+        Instance* inst = spawn(*k, x, y, nextId_++, true, true);
+        if (!inst->alive_) continue;
+        inst->setMaskShape(std::move(shape));
+        inst->visible = false;  // the room's tiles show the walls
+    }
 }
 
 // ---- the frame ----------------------------------------------------------------------------
@@ -444,25 +503,44 @@ std::vector<Instance*> Game::phaseOrder(bool includeNew) const {
     return out;
 }
 
+namespace {
+// Larger depth first, creation order among equals; most frames are already in order.
+void sortByDepth(std::vector<Instance*>& order) {
+    auto deeper = [](Instance* a, Instance* b) { return a->depth > b->depth; };
+    if (!std::is_sorted(order.begin(), order.end(), deeper)) std::stable_sort(order.begin(), order.end(), deeper);
+}
+}  // namespace
+
 void Game::runPhase(void (Instance::*fn)()) {
     for (Instance* i : phaseOrder(false))
         if (i->alive_ && i->active_) (i->*fn)();
     collectGarbage();
 }
 
+// Every timer of an instance counts down first, then the due ones fire in order 0..11,
+// so a timer armed by another's handler counts its full length from the next frame.
 void Game::runTimers() {
     for (Instance* i : phaseOrder(false)) {
+        if (!i->alive_ || !i->active_) continue;
+        unsigned due = 0;
         for (int n = 0; n < kAlarms; ++n) {
-            if (!i->alive_ || !i->active_) break;
-            if (i->alarm[n] < 0) continue;
-            if (i->alarm[n] == 0) {  // set to 0 by hand: stops without firing
-                i->alarm[n] = -1;
-                continue;
+            int& a = i->alarm[n];
+            if (a < 0) continue;
+            if (a == 0) a = -1;  // set to 0 by hand: stops without firing
+            else if (--a == 0) due |= 1u << n;
+        }
+        for (int n = 0; due && n < kAlarms; ++n) {
+            if (!(due & (1u << n))) continue;
+            due &= ~(1u << n);
+            if (!i->alive_) break;
+            if (!i->active_) {  // suspended by an earlier handler: the rest fire once it wakes
+                for (int m = n; m < kAlarms; ++m)
+                    if ((due & (1u << m) || m == n) && i->alarm[m] == 0) i->alarm[m] = 1;
+                break;
             }
-            if (--i->alarm[n] == 0) {
-                i->alarm[n] = -1;
-                i->onAlarm(n);
-            }
+            if (i->alarm[n] != 0) continue;  // an earlier handler re-armed or stopped it
+            i->alarm[n] = -1;
+            i->onAlarm(n);
         }
     }
     collectGarbage();
@@ -539,7 +617,7 @@ void Game::runContacts() {
                 if (!i->alive_ || !i->active_) break;
                 for (Instance* o : all(other))
                     if (o != i && i->alive_ && i->active_ && o->alive_ && i->hasMask() && o->hasMask() &&
-                        i->bbox().overlaps(o->bbox()))
+                        collide::instances(*i, i->x, i->y, *o))
                         i->onCollision(*o);
             }
         }
@@ -549,7 +627,7 @@ void Game::runContacts() {
 
 void Game::runAnimation() {
     for (Instance* i : phaseOrder(false)) {
-        const SpriteInfo* s = sprite(i->sprite_index);
+        const SpriteInfo* s = i->spriteInfo();
         if (!s) continue;
         i->image_index += i->image_speed;
         double n = s->frames;
@@ -583,7 +661,7 @@ void Game::drawViews() {
     std::vector<Instance*> order;
     for (const auto& i : instances_)
         if (i->alive_ && i->active_ && i->visible) order.push_back(i.get());
-    std::stable_sort(order.begin(), order.end(), [](Instance* a, Instance* b) { return a->depth > b->depth; });
+    sortByDepth(order);
     bool anyView = views_[0].enabled || views_[1].enabled;
     for (int v = 0; v < 2; ++v) {
         if (anyView && !views_[v].enabled) continue;
@@ -598,9 +676,16 @@ void Game::drawViews() {
             c.alpha = b.alpha;
             pushDraw(std::move(c));
         }
-        for (auto fn : {&Instance::onDrawBegin, &Instance::onDraw, &Instance::onDrawEnd})
-            for (Instance* i : order)
+        for (auto fn : {&Instance::onDrawBegin, &Instance::onDraw, &Instance::onDrawEnd}) {
+            size_t t = 0;  // tiles go among the instances by depth, behind those at their own depth
+            for (Instance* i : order) {
+                if (fn == &Instance::onDraw)
+                    while (t < tiles_.size() && tiles_[t].depth >= i->depth) drawTiles(tiles_[t++]);
                 if (i->alive_ && i->active_ && i->visible) (i->*fn)();
+            }
+            if (fn == &Instance::onDraw)
+                while (t < tiles_.size()) drawTiles(tiles_[t++]);
+        }
     }
     currentView_ = -1;
 }
@@ -609,7 +694,7 @@ void Game::drawOverlay() {
     std::vector<Instance*> order;
     for (const auto& i : instances_)
         if (i->alive_ && i->active_ && i->visible) order.push_back(i.get());
-    std::stable_sort(order.begin(), order.end(), [](Instance* a, Instance* b) { return a->depth > b->depth; });
+    sortByDepth(order);
     currentView_ = -1;
     for (auto fn : {&Instance::onDrawGui, &Instance::onDrawGuiEnd})
         for (Instance* i : order)
@@ -624,18 +709,39 @@ void Game::deliverSystemEvents() {
     }
 }
 
+void Game::deliverKeyPresses() {
+    std::vector<Instance*> order;
+    for (int k = 0; k < 256; ++k) {
+        if (!input_.pressed(k)) continue;
+        if (order.empty()) order = phaseOrder(false);
+        for (Instance* i : order)
+            if (i->alive_ && i->active_) i->onKeyPress(k);
+    }
+    collectGarbage();
+}
+
+void Game::measureFrameRate() {
+    auto now = std::chrono::steady_clock::now();
+    frameTimes_.push_back(now);
+    while (frameTimes_.size() > kFps + 1) frameTimes_.pop_front();
+    if (frameTimes_.size() < 2) return;
+    double secs = std::chrono::duration<double>(frameTimes_.back() - frameTimes_.front()).count();
+    realFps_ = secs > 0 ? (frameTimes_.size() - 1) / secs : 0;
+}
+
 void Game::deliverMouse() {
     for (int b = 0; b < 3; ++b) {
         if (!input_.mousePressed(b)) continue;
         double mx = mouseRoomX(), my = mouseRoomY();
         for (Instance* i : phaseOrder(false))
-            if (i->alive_ && i->active_ && i->hasMask() && i->bbox().contains(mx, my)) i->onMousePressed(b);
+            if (i->alive_ && i->active_ && i->hasMask() && collide::point(*i, mx, my)) i->onMousePressed(b);
     }
 }
 
 void Game::step() {
     if (!started_) start();
     ++frame_;
+    measureFrameRate();
     for (const auto& i : instances_) {
         i->xprevious = i->x;
         i->yprevious = i->y;
@@ -644,6 +750,7 @@ void Game::step() {
     deliverMouse();
     runPhase(&Instance::onBeginStep);
     runTimers();
+    deliverKeyPresses();
     runPhase(&Instance::onStep);
     runMotion();
     runContacts();
@@ -714,11 +821,15 @@ void Game::drawSprite(int spr, double frame, double x, double y) {
 
 void Game::drawSpriteExt(int spr, double frame, double x, double y, double xs, double ys, double angle, Colour c,
                          double alpha) {
-    const SpriteInfo* s = sprite(spr);
-    if (!s) return;
+    drawSpriteInfo(sprite(spr), frame, x, y, xs, ys, angle, c, alpha);
+}
+
+void Game::drawSpriteInfo(const SpriteInfo* s, double frame, double x, double y, double xs, double ys, double angle,
+                          Colour c, double alpha) {
+    if (!s || !inDraw_) return;
     DrawCmd d;
     d.op = DrawOp::Sprite;
-    d.asset = spr;
+    d.asset = s->number;
     d.frame = static_cast<int>(std::floor(frame)) % s->frames;
     if (d.frame < 0) d.frame += s->frames;
     d.x = x;
@@ -728,6 +839,21 @@ void Game::drawSpriteExt(int spr, double frame, double x, double y, double xs, d
     d.angle = angle;
     d.colour = c;
     d.alpha = alpha;
+    pushDraw(std::move(d));
+}
+
+void Game::drawTiles(const TileRect& t) {
+    const SpriteInfo* s = sprite(t.sprite);
+    if (!s) return;
+    DrawCmd d;
+    d.op = DrawOp::Tiles;
+    d.asset = t.sprite;
+    d.frame = ((t.frame % s->frames) + s->frames) % s->frames;
+    d.x = t.x;
+    d.y = t.y;
+    bool once = t.w <= 0 || t.h <= 0;
+    d.x2 = once ? s->width : t.w;
+    d.y2 = once ? s->height : t.h;
     pushDraw(std::move(d));
 }
 

@@ -3,6 +3,9 @@
 // drawing, sound, input, settings, random numbers, scripts and global values.
 // Nothing lives outside it, so two games run side by side in one process.
 #include <any>
+#include <chrono>
+#include <deque>
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -16,6 +19,7 @@
 #include "assets.h"
 #include "audio.h"
 #include "backend.h"
+#include "collision.h"
 #include "draw.h"
 #include "fonts.h"
 #include "ini.h"
@@ -60,6 +64,10 @@ public:
     // number < 0: the number from data/objects.json, else the next free one from 2000.
     template <class T>
     KindBuilder<T> addKind(const std::string& name, const std::string& parent = "", int number = -1);
+    // addKind, then T::describe(builder): a kind declares its fields and settings beside its
+    // own class as `static void describe(gd::KindBuilder<T>& b)`.
+    template <class T>
+    KindBuilder<T> addDescribed(const std::string& name, const std::string& parent = "", int number = -1);
     const Kind* kind(std::string_view name) const;
     const Kind* kindByNumber(int number) const;
     template <class T> const Kind* kindOf() const;
@@ -136,6 +144,8 @@ public:
     bool runFrame();          // poll, step, present, wait; false when done
     long long frame() const { return frame_; }
     static constexpr int kFps = 30;
+    // Frames per second as measured over the last second of steps (0 before two frames).
+    double realFrameRate() const { return realFps_; }
 
     // ---- drawing (state as in the game's scripts) ----------------------------
     void setColour(Colour c) { drawColour_ = c; }
@@ -241,10 +251,12 @@ public:
 private:
     friend class Instance;
     void registerKind(std::unique_ptr<Kind> k, int number);
-    // Calls fn on every alive, active instance of a kind and its derived kinds until fn returns true.
-    template <class F> Instance* scanKind(std::string_view kind, F&& fn) const;
+    // The first alive, active instance of a kind or its derived kinds (not notMe, with a mask)
+    // that passes test, searching only still instances whose grid cells meet area.
+    template <class F> Instance* queryKind(std::string_view kind, const Rect& area, const Instance* notMe, F&& test) const;
+    void markGridsUnchecked();
     void linkKinds() const;
-    Instance* spawn(const Kind& k, double x, double y, int id, bool runCreate);
+    Instance* spawn(const Kind& k, double x, double y, int id, bool runCreate, bool still = false);
     void collectGarbage();
     void enterRoom(int number);
     void finishGame();  // game-end handlers, once
@@ -259,7 +271,13 @@ private:
     void drawOverlay();
     void deliverSystemEvents();
     void deliverMouse();
+    void deliverKeyPresses();
+    void measureFrameRate();
     void pushDraw(DrawCmd c);
+    void drawTiles(const TileRect& t);
+    void createWalls();
+    void drawSpriteInfo(const SpriteInfo* s, double frame, double x, double y, double xs, double ys, double angle,
+                        Colour c, double alpha);
     void expireSounds();
     PlayingSound* findSound(int soundOrHandle);
     const PlayingSound* findSound(int soundOrHandle) const;
@@ -273,7 +291,18 @@ private:
     Input input_;
 
     std::vector<std::unique_ptr<Kind>> kinds_;
-    std::map<std::string, Kind*, std::less<>> kindByName_;
+    struct NameHash {
+        using is_transparent = void;
+        size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+    };
+    std::unordered_map<std::string, Kind*, NameHash, std::equal_to<>> kindByName_;
+    // Queries name their kind by a literal, so the same text comes again and again:
+    // a few recent answers keyed by where the name lies spare the hash (checked by content).
+    struct KindMemo {
+        const char* at = nullptr;
+        const Kind* kind = nullptr;
+    };
+    mutable std::array<KindMemo, 16> kindMemo_{};
     std::unordered_map<int, Kind*> kindByNumber_;
     std::unordered_map<std::type_index, Kind*> kindByType_;
     mutable bool kindsLinked_ = false;
@@ -281,7 +310,13 @@ private:
 
     std::vector<std::unique_ptr<Instance>> instances_;
     std::unordered_map<int, Instance*> byId_;
-    std::unordered_map<const Kind*, std::vector<Instance*>> byKind_;
+    struct KindInstances {
+        std::vector<Instance*> all;     // creation order
+        std::vector<Instance*> moving;  // those not in the grid
+        StillGrid grid;
+    };
+    mutable std::vector<KindInstances> byKind_;  // by Kind::slot
+    std::vector<int> gridSlots_;                 // kinds with still instances
     int nextId_ = 10000000;
     long long nextSeq_ = 0;
     bool garbage_ = false;
@@ -290,6 +325,7 @@ private:
     RoomDef current_;
     View views_[2];
     std::vector<BackgroundLayer> backgrounds_;
+    std::vector<TileRect> tiles_;  // the room's, deepest first
     int pendingRoom_ = -1;
     int firstRoom_ = 0;
     bool restartPending_ = false;
@@ -297,6 +333,8 @@ private:
     bool ended_ = false;
     bool started_ = false;
     long long frame_ = 0;
+    std::deque<std::chrono::steady_clock::time_point> frameTimes_;
+    double realFps_ = 0;
 
     std::vector<DrawCmd> draws_;
     int currentView_ = -1;
@@ -337,6 +375,12 @@ KindBuilder<T> Game::addKind(const std::string& name, const std::string& parent,
     registerKind(std::move(k), number);
     return KindBuilder<T>(ref);
 }
+template <class T>
+KindBuilder<T> Game::addDescribed(const std::string& name, const std::string& parent, int number) {
+    KindBuilder<T> b = addKind<T>(name, parent, number);
+    T::describe(b);
+    return b;
+}
 template <class T> const Kind* Game::kindOf() const {
     auto it = kindByType_.find(typeid(T));
     return it == kindByType_.end() ? nullptr : it->second;
@@ -361,14 +405,24 @@ template <class T> std::vector<T*> Game::all() const {
         if (T* t = dynamic_cast<T*>(i)) out.push_back(t);
     return out;
 }
-template <class F> Instance* Game::scanKind(std::string_view kindName, F&& fn) const {
+template <class F>
+Instance* Game::queryKind(std::string_view kindName, const Rect& area, const Instance* notMe, F&& test) const {
     const Kind* k = kind(kindName);
     if (!k) return nullptr;
     for (const Kind* d : k->descendants) {
-        auto it = byKind_.find(d);
-        if (it == byKind_.end()) continue;
-        for (Instance* i : it->second)
-            if (i->alive_ && i->active_ && fn(i)) return i;
+        KindInstances& ix = byKind_[d->slot];
+        Instance* best = nullptr;
+        for (Instance* i : ix.moving)
+            if (i->alive_ && i->active_ && i != notMe && i->hasMask() && test(*i)) {
+                best = i;
+                break;
+            }
+        if (!ix.grid.empty())
+            ix.grid.visit(area, [&](Instance* i) {
+                if (best && i->seq_ >= best->seq_) return;
+                if (i->alive_ && i->active_ && i != notMe && i->hasMask() && test(*i)) best = i;
+            });
+        if (best) return best;
     }
     return nullptr;
 }

@@ -27,8 +27,8 @@ void Instance::perform(int userEvent) { game_->perform(this, userEvent); }
 
 void Instance::drawSelf() {
     if (sprite_index < 0) return;
-    game_->drawSpriteExt(sprite_index, image_index, x, y, image_xscale, image_yscale, image_angle, image_blend,
-                         image_alpha);
+    game_->drawSpriteInfo(spriteInfo(), image_index, x, y, image_xscale, image_yscale, image_angle, image_blend,
+                          image_alpha);
 }
 
 
@@ -101,21 +101,51 @@ void Instance::set(std::string_view name, const Value& v, int index) {
     }
 }
 
-bool Instance::hasMask() const {
-    if (mask_index == kNoMask) return false;
-    int s = mask_index >= 0 ? mask_index : sprite_index;
-    const SpriteInfo* info = s >= 0 ? game_->sprite(s) : nullptr;
-    return info && info->look != "none";  // "none" sprites draw nothing and touch nothing
+void Instance::computeMask() const {
+    MaskCache& m = maskCache_;
+    m.sprite = sprite_index;
+    m.mask = mask_index;
+    m.xs = image_xscale;
+    m.ys = image_yscale;
+    m.shape = maskShape_.get();
+    m.has = false;
+    m.box = Rect{};
+    double l, t, r, b;
+    if (maskShape_) {
+        l = maskShape_->box.left;
+        t = maskShape_->box.top;
+        r = maskShape_->box.right + 1;
+        b = maskShape_->box.bottom + 1;
+    } else {
+        int s = mask_index >= 0 ? mask_index : sprite_index;
+        const SpriteInfo* info = mask_index == kNoMask || s < 0 ? nullptr : game_->sprite(s);
+        if (!info) return;
+        l = info->bboxLeft - info->originX;
+        r = info->bboxRight + 1 - info->originX;
+        t = info->bboxTop - info->originY;
+        b = info->bboxBottom + 1 - info->originY;
+        if (info->look == "none") {  // "none" sprites draw nothing and touch nothing, but keep a box
+            m.box = scaledBox(l, t, r, b);
+            return;
+        }
+    }
+    m.box = scaledBox(l, t, r, b);
+    m.has = true;
 }
 
-Rect Instance::bboxAt(double px, double py) const {
-    int s = mask_index >= 0 ? mask_index : sprite_index;
-    const SpriteInfo* info = mask_index == kNoMask ? nullptr : game_->sprite(s);
-    if (!info) return Rect{px, py, px, py};
-    double l = px + (info->bboxLeft - info->originX) * image_xscale;
-    double r = px + (info->bboxRight + 1 - info->originX) * image_xscale;
-    double t = py + (info->bboxTop - info->originY) * image_yscale;
-    double b = py + (info->bboxBottom + 1 - info->originY) * image_yscale;
+const SpriteInfo* Instance::spriteInfo() const {
+    if (infoFor_ != sprite_index) {
+        infoFor_ = sprite_index;
+        info_ = sprite_index >= 0 ? game_->sprite(sprite_index) : nullptr;
+    }
+    return info_;
+}
+
+Rect Instance::scaledBox(double l, double t, double r, double b) const {
+    l *= image_xscale;
+    r *= image_xscale;
+    t *= image_yscale;
+    b *= image_yscale;
     if (l > r) std::swap(l, r);
     if (t > b) std::swap(t, b);
     return Rect{l, t, r - 1, b - 1};

@@ -2,7 +2,9 @@
 // The base of every object kind's instances. Lifecycle, in frame order:
 //   onCreate          at once, inside Game::create (the creator may set fields right after)
 //   onBeginStep       early update
-//   onAlarm(n)        a countdown timer reached 0 (it may be re-armed inside)
+//   onAlarm(n)        a countdown timer reached 0 (it may be re-armed inside); all of an
+//                     instance's timers count down first, then the due ones fire 0..11
+//   onKeyPress(key)   for each key that went down this frame, lowest key code first
 //   onStep            update
 //   (motion, paths, contacts: onCollision)
 //   onEndStep         late update
@@ -12,10 +14,12 @@
 // onDestroy at once and frees the instance at the next safe point; a gone or
 // suspended instance runs nothing and is invisible to every query.
 #include <array>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
+#include "collision.h"
 #include "types.h"
 #include "value.h"
 
@@ -23,6 +27,7 @@ namespace gd {
 
 class Game;
 class Kind;
+struct SpriteInfo;
 
 constexpr int kAlarms = 12;
 constexpr int kNoMask = -2;  // mask_index: no collision at all
@@ -80,10 +85,28 @@ public:
     // Free-form values set by name that no field declares.
     std::unordered_map<std::string, Value> vars;
 
-    // Collision box in room coordinates at the current position (or at (px, py)).
-    bool hasMask() const;
+    // Collision box in room coordinates at the current position (or at (px, py)). The box
+    // and the mask's presence are cached and worked out again when the sprite, mask, scale
+    // or shape changes.
+    bool hasMask() const {
+        if (mask_index == kNoMask) return false;
+        refreshMask();
+        return maskCache_.has;
+    }
     Rect bbox() const { return bboxAt(x, y); }
-    Rect bboxAt(double px, double py) const;
+    Rect bboxAt(double px, double py) const {
+        if (mask_index == kNoMask) return Rect{px, py, px, py};
+        refreshMask();
+        const Rect& m = maskCache_.box;
+        return Rect{px + m.left, py + m.top, px + m.right, py + m.bottom};
+    }
+    // A mask of its own (a room's wall rectangle or polygon), in place of the sprite's box;
+    // nullptr gives the sprite's box back. mask_index = kNoMask still turns it off.
+    void setMaskShape(std::shared_ptr<const MaskShape> shape) { maskShape_ = std::move(shape); }
+    const MaskShape* maskShape() const { return maskShape_.get(); }
+    // Instances that never move sit in a grid for collision queries (walls).
+    bool still() const { return still_; }
+    const SpriteInfo* spriteInfo() const;  // sprite_index's row, cached; nullptr when none
     bool placeMeeting(double px, double py, std::string_view kindName) const;
     Instance* instancePlace(double px, double py, std::string_view kindName) const;
     bool outsideRoom() const;
@@ -132,6 +155,27 @@ private:
     bool alive_ = true;
     bool active_ = true;
     double dirMemo_ = -1;  // direction kept while the speed is 0
+    bool still_ = false;
+
+    struct MaskCache {
+        int sprite = -3, mask = -3;  // never a real value: the first use fills it
+        double xs = 0, ys = 0;
+        const MaskShape* shape = nullptr;
+        bool has = false;
+        Rect box;  // relative to the position, inclusive edges
+    };
+    void refreshMask() const {
+        const MaskCache& m = maskCache_;
+        if (m.sprite != sprite_index || m.mask != mask_index || m.xs != image_xscale || m.ys != image_yscale ||
+            m.shape != maskShape_.get())
+            computeMask();
+    }
+    void computeMask() const;
+    Rect scaledBox(double l, double t, double r, double b) const;
+    mutable MaskCache maskCache_;
+    mutable int infoFor_ = -3;
+    mutable const SpriteInfo* info_ = nullptr;
+    std::shared_ptr<const MaskShape> maskShape_;
 };
 
 }  // namespace gd

@@ -27,6 +27,8 @@ public:
     std::string parentName;
     const Kind* parent = nullptr;
     int priority = 0;                      // lower runs first within a phase
+    bool still = false;                    // its instances never move: collisions find them in a grid
+    int slot = -1;                         // its place in the game's per-kind instance lists
     std::vector<std::string> contacts;     // kinds whose overlap calls onCollision
     std::vector<FieldDef> fields;          // declared here (parents' are searched too)
     std::vector<const Kind*> descendants;  // itself and every kind derived from it
@@ -93,6 +95,8 @@ public:
         return *this;
     }
     KindBuilder& priority(int p) { k_.priority = p; return *this; }
+    // Instances of this kind (not of derived kinds) never move once created: walls.
+    KindBuilder& still() { k_.still = true; return *this; }
     KindBuilder& contact(const char* kindName) { k_.contacts.emplace_back(kindName); return *this; }
     Kind& kind() { return k_; }
 

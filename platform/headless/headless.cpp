@@ -201,7 +201,7 @@ json HeadlessBackend::snapshot(Game& game, const std::vector<DrawCmd>& cmds, siz
             d["asset"] = s ? s->name : std::to_string(c.asset);
             d["frame"] = c.frame;
         }
-        if (c.op == DrawOp::Rect || c.op == DrawOp::RoundRect || c.op == DrawOp::Line) {
+        if (c.op == DrawOp::Rect || c.op == DrawOp::RoundRect || c.op == DrawOp::Line || c.op == DrawOp::Tiles) {
             d["x2"] = c.x2;
             d["y2"] = c.y2;
         }

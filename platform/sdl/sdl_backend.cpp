@@ -556,6 +556,22 @@ void SdlBackend::drawCmd(Game& game, const DrawCmd& c, const Xform& t) {
             drawSpriteFrame(c.asset, 0, 0, 0, s->width, s->height, t.cx(x), t.cy(0), 0, 0, t.kx, t.ky, 0, kWhite, c.alpha);
         return;
     }
+    case DrawOp::Tiles: {
+        const SpriteInfo* s = game.sprite(c.asset);
+        if (!s || s->width <= 0 || s->height <= 0) return;
+        // only the cells the view shows, in room coordinates; the last row and column are cut
+        double left = -t.ox / t.kx, top = -t.oy / t.ky;
+        double right = left + canvasW_ / t.kx, bottom = top + canvasH_ / t.ky;
+        double w = s->width, h = s->height;
+        double x0 = c.x + w * std::max(0.0, std::floor((left - c.x) / w));
+        double y0 = c.y + h * std::max(0.0, std::floor((top - c.y) / h));
+        for (double y = y0; y < c.y + c.y2 && y < bottom; y += h)
+            for (double x = x0; x < c.x + c.x2 && x < right; x += w) {
+                int cw = static_cast<int>(std::min(w, c.x + c.x2 - x)), ch = static_cast<int>(std::min(h, c.y + c.y2 - y));
+                drawSpriteFrame(c.asset, c.frame, 0, 0, cw, ch, t.cx(x), t.cy(y), 0, 0, t.kx, t.ky, 0, kWhite, 1);
+            }
+        return;
+    }
     case DrawOp::Text:
         drawText(game, c, t);
         return;

@@ -29,6 +29,7 @@ public:
     void onRoomStart() override { note("roomstart"); }
     void onDestroy() override { note("destroy"); }
     void onDraw() override { note("draw"); }
+    void onKeyPress(int key) override { note("key" + std::to_string(key)); }
 };
 Log* Probe::log = nullptr;
 
@@ -399,6 +400,163 @@ TEST_F(EngineTest, RestartClearsEverythingAndEndRunsGameEndOnce) {
     EXPECT_TRUE(game->ended());
     EXPECT_EQ(std::count(log.begin(), log.end(), ":gameend"), 1);
     EXPECT_FALSE(game->runFrame());
+}
+
+}  // namespace
+}  // namespace gd
+
+namespace gd {
+namespace {
+
+TEST_F(EngineTest, StillInstancesAndCachedBoxesFollowWhatChanges) {
+    struct Block : Instance {};
+    game->addKind<Block>("Block", "Wall").still();
+    game->start();
+    Instance* b = game->create("Block", 100, 100);
+    b->sprite_index = 0;  // 16x16 at the origin
+    Instance* far = game->create("Block", 3000, 3000);
+    far->sprite_index = 0;
+    Instance* me = game->create("Probe", 0, 0);
+    me->sprite_index = 1;  // feet box: x-7..x+6, y-8..y-1
+    EXPECT_EQ(game->collisionPoint(105, 105, "Wall"), b);  // a parent's query reaches the grid
+    EXPECT_EQ(game->collisionPoint(3010, 3010, "Block"), far);
+    EXPECT_EQ(me->instancePlace(110, 101, "Wall"), b);
+    b->image_xscale = 2;  // the cached box follows the scale at once
+    EXPECT_EQ(game->collisionPoint(130, 110, "Wall"), b);
+    b->sprite_index = 1;
+    EXPECT_EQ(game->collisionPoint(130, 110, "Wall"), nullptr);
+    b->sprite_index = 0;
+    b->x = 500;  // a still instance moved after all is found there from the next phase on
+    game->step();
+    EXPECT_EQ(game->collisionPoint(105, 105, "Wall"), nullptr);
+    EXPECT_EQ(game->collisionPoint(505, 105, "Wall"), b);
+    Instance* brick = game->create("BrickWall", 500, 100);  // a moving kind registered before Block
+    brick->sprite_index = 0;
+    EXPECT_EQ(game->collisionPoint(505, 105, "Wall"), brick);  // kinds in their order, as before the grid
+    game->deactivateInstance(brick);
+    EXPECT_EQ(game->collisionPoint(505, 105, "Wall"), b);
+    Instance* twin = game->create("Block", 500, 100);
+    twin->sprite_index = 0;
+    EXPECT_EQ(game->collisionPoint(505, 105, "Block"), b);  // creation order within a kind
+    game->deactivateInstance(b);
+    EXPECT_EQ(game->collisionPoint(505, 105, "Block"), twin);
+    twin->destroy();
+    game->activateInstance(b->id());
+    b->destroy();
+    game->step();
+    EXPECT_EQ(game->collisionPoint(505, 105, "Block"), nullptr);
+    EXPECT_EQ(game->collisionPoint(3010, 3010, "Block"), far);
+}
+
+TEST_F(EngineTest, ATimerArmedInAnotherTimersHandlerCountsItsFullLength) {
+    struct Chain : Probe {
+        void onAlarm(int n) override {
+            Probe::onAlarm(n);
+            firedAt.push_back({n, game().frame()});
+            if (n == 0) alarm[1] = 3;  // as the fades and the caret do
+            if (n == 2) alarm[0] = 0;  // stops a timer by hand: it does not fire
+        }
+        std::vector<std::pair<int, long long>> firedAt;
+    };
+    game->addKind<Chain>("Chain", "Probe");
+    game->start();
+    auto* c = dynamic_cast<Chain*>(game->create("Chain"));
+    c->alarm[0] = 2;
+    for (int f = 0; f < 8; ++f) game->step();
+    EXPECT_EQ(c->firedAt, (std::vector<std::pair<int, long long>>{{0, 2}, {1, 5}}));
+    c->alarm[2] = 1;
+    c->alarm[0] = 1;  // due in the same frame as 2, but 2's handler comes later and 0 already fired
+    game->step();
+    EXPECT_EQ(c->firedAt.back().first, 2);
+    EXPECT_EQ(c->firedAt.size(), 4u);
+}
+
+}  // namespace
+}  // namespace gd
+
+namespace gd {
+namespace {
+
+TEST_F(EngineTest, KeyPressRunsAfterTimersBeforeUpdateForActiveInstancesOnly) {
+    game->start();
+    Probe* a = probe("a");
+    Probe* e = probe("e", 0, 0, "Early");
+    Probe* off = probe("off");
+    game->deactivateInstance(off);
+    a->alarm[0] = 1;
+    game->input().keyDown('B');
+    game->input().keyDown(vk::Left);
+    log.clear();
+    game->step();
+    Log want{"e:begin", "a:begin", "a:alarm0", "e:key37", "a:key37", "e:key66", "a:key66", "e:step", "a:step"};
+    EXPECT_EQ(Log(log.begin(), log.begin() + want.size()), want);
+    log.clear();
+    game->step();  // still held, no longer pressed
+    EXPECT_EQ(std::count_if(log.begin(), log.end(), [](const std::string& l) { return l.find(":key") != std::string::npos; }), 0);
+    (void)e;
+}
+
+TEST_F(EngineTest, TheRealFrameRateIsMeasured) {
+    game->start();
+    EXPECT_EQ(game->realFrameRate(), 0);
+    for (int f = 0; f < 3; ++f) game->step();
+    EXPECT_GT(game->realFrameRate(), 0);  // headless runs as fast as it can
+}
+
+}  // namespace
+}  // namespace gd
+
+namespace gd {
+namespace {
+
+TEST_F(EngineTest, RoomWallShapesCollideTilesDrawByDepthAndTheViewFollowsAKind) {
+    struct Shown : Instance {};
+    game->addKind<Shown>("Shown");
+    RoomDef& r = game->defineRoom("room_a");
+    r.width = 1000;
+    r.views[0].enabled = true;
+    r.views[0].followKind = "Probe";
+    r.walls.push_back(WallShape{"Wall", 0, 0, 100, 20, {}});
+    r.walls.push_back(WallShape{"Wall", 0, 0, 0, 0, {{200, 0}, {300, 0}, {200, 100}}});
+    r.walls.push_back(WallShape{"NoSuchKind", 0, 0, 10, 10, {}});
+    r.tiles.push_back(TileRect{0, 1, 0, 0, 64, 48, 10});
+    r.tiles.push_back(TileRect{0, 0, 5, 5, 0, 0, -10});  // drawn once
+    r.place("Shown", 400, 400);
+    r.place("Probe", 50, 50, {{"tag", "me"}});
+    game->start();
+    ASSERT_EQ(game->count("Wall"), 2);
+    for (Instance* w : game->all("Wall")) {
+        EXPECT_TRUE(w->still());
+        EXPECT_FALSE(w->visible);
+    }
+    Instance* me = game->first("Probe");
+    EXPECT_EQ(game->view(0).follow, me->id());
+
+    struct Case {
+        double x, y;
+        bool hit;
+    };
+    for (const Case& c : {Case{50, 10, true}, Case{50, 25, false}, Case{210, 10, true}, Case{240, 40, true},
+                          Case{290, 90, false}, Case{260, 60, false}})
+        EXPECT_EQ(game->collisionPoint(c.x, c.y, "Wall") != nullptr, c.hit) << c.x << "," << c.y;
+    me->sprite_index = 1;  // feet box: x-7..x+6, y-8..y-1
+    EXPECT_TRUE(me->placeMeeting(260, 45, "Wall"));
+    EXPECT_TRUE(me->placeMeeting(274, 40, "Wall"));   // one pixel over the slope
+    EXPECT_FALSE(me->placeMeeting(275, 40, "Wall"));  // touching the slope is not a hit
+    EXPECT_FALSE(me->placeMeeting(50, 28, "Wall"));   // feet just under the rectangle
+    EXPECT_TRUE(me->placeMeeting(50, 27, "Wall"));
+    EXPECT_TRUE(game->collisionRect(220, 50, 230, 60, "Wall"));
+    EXPECT_FALSE(game->collisionRect(280, 50, 290, 60, "Wall"));
+
+    game->first("Shown")->sprite_index = 0;
+    game->step();
+    std::vector<std::string> ops;
+    for (const DrawCmd& d : game->drawList())
+        if (d.op == DrawOp::Tiles || d.op == DrawOp::Sprite)
+            ops.push_back(std::string(drawOpName(d.op)) + (d.op == DrawOp::Tiles ? ":" + std::to_string(d.frame) : ""));
+    EXPECT_EQ(ops, (std::vector<std::string>{"tiles:1", "sprite", "tiles:0"}));
+    const DrawCmd& once = game->drawList().back();
+    EXPECT_EQ(once.x2, game->sprite(0)->width);  // a tile drawn once covers its frame
 }
 
 }  // namespace
