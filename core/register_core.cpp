@@ -20,7 +20,7 @@ void register_core(gd::Game& game) {
     a.expectRows("rooms.json", a.rooms.size(), 365);
     a.expectRows("patterns.json", a.patterns.size(), 43);
     a.expectRows("fonts.json", a.fonts.size(), 17);
-    a.expectRows("sprites.json", a.sprites.size(), 1118);
+    a.expectRows("sprites.json", a.sprites.size(), 1146);
     a.expectRows("sounds.json", a.sounds.size(), 115);
     game.addKind<GlobalCont>("GlobalCont")
         .field("hp", &GlobalCont::hp)

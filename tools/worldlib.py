@@ -207,12 +207,12 @@ def walk(width, height, walls, doors, start, box, probes=()):
 
 
 def save_table():
-    """The load points of the save table (id -> (room name, x, y)), read from the game's source."""
-    src = open(os.path.join(ROOT, "online", "zov_save.cpp"), encoding="utf-8").read()
-    rows = re.findall(r'\{(-?\d+), "(room_\w+)", (\d+), (\d+)\}', src)
+    """The load points of the save table (id -> (room name, x, y)), from data/save_points.json."""
+    with open(os.path.join(ROOT, "data", "save_points.json"), encoding="utf-8") as f:
+        rows = json.load(f)
     if len(rows) != 26:
-        raise SystemExit(f"save table: expected 26 rows in online/zov_save.cpp, found {len(rows)}")
-    return {int(i): (r, int(x), int(y)) for i, r, x, y in rows}
+        raise SystemExit(f"save table: expected 26 rows in data/save_points.json, found {len(rows)}")
+    return {int(r["id"]): (r["room"], int(r["x"]), int(r["y"])) for r in rows}
 
 
 # Arrival points of the warp list and of a load without a valid save: rooms must have

@@ -189,6 +189,12 @@ void readRoom(Game& game, const json& doc, RoomDef*& out) {
             if (!s.is_object()) bad("settings must be an object of field names");
             for (const auto& [field, value] : s.items()) {
                 if (field.empty()) bad("a setting without a field name");
+                if ((field == "sprite_index" || field == "mask_index") && value.is_string()) {
+                    int n = game.spriteNumber(value.get<std::string>());
+                    if (n < 0) bad(field + ": no sprite named " + value.get<std::string>());
+                    pi.settings.emplace_back(field, Value(static_cast<double>(n)));
+                    continue;
+                }
                 pi.settings.emplace_back(field, settingValue(value));
             }
         }

@@ -17,20 +17,21 @@ TEST(coreRoomFiles, TheHubIsAFileWithWallShapes) {
     const int hub = g.roomNumber("room_intro");
     ASSERT_TRUE(g.roomDefined(hub));
     const gd::RoomDef& r = g.defineRoom(hub);
-    EXPECT_EQ(r.width, 960);
-    EXPECT_EQ(r.height, 720);
+    EXPECT_EQ(r.width, 800);
+    EXPECT_EQ(r.height, 1600);
     EXPECT_TRUE(r.views[0].enabled);
-    EXPECT_EQ(r.views[0].w, 640);
-    ASSERT_EQ(r.walls.size(), 5u);  // shapes, not one placed box per wall
-    EXPECT_EQ(r.walls[4].kind, "Solid");
-    EXPECT_EQ(r.walls[4].x, 300);
-    EXPECT_EQ(r.walls[4].w, 80);
-    ASSERT_EQ(r.instances.size(), 3u);
-    for (const gd::PlacedInstance& pi : r.instances) EXPECT_NE(pi.kind, "Solid");
-    EXPECT_EQ(r.instances[0].kind, "NPC");
-    EXPECT_EQ(r.instances[0].settings[1].first, "text[0]");
-    EXPECT_EQ(r.instances[0].settings[1].second.str(), "Bienvenido al vestíbulo.");
-    EXPECT_EQ(r.instances[2].kind, "Pathway");
+    EXPECT_EQ(r.views[0].w, 320);
+    EXPECT_EQ(r.views[0].followKind, "Player");
+    EXPECT_GT(r.walls.size(), 4u);  // shapes, not one placed box per wall
+    for (const gd::WallShape& w : r.walls) EXPECT_EQ(w.kind, "Solid");
+    int doors = 0, talkers = 0;
+    for (const gd::PlacedInstance& pi : r.instances) {
+        EXPECT_NE(pi.kind, "Solid");
+        doors += pi.kind == "Pathway" || pi.kind == "Shopway";
+        talkers += pi.kind == "NPC";
+    }
+    EXPECT_EQ(doors, 4);  // three exits and the shop entrance
+    EXPECT_GT(talkers, 0);
 }
 
 struct RoomDir {

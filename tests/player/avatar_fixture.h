@@ -32,6 +32,8 @@ inline Player* enterRoom(gd::test::TestGame& t, const std::function<void(gd::Roo
     gd::Game& g = t.game();
     gd::RoomDef& r = g.defineRoom(room);
     r.instances.clear();
+    r.walls.clear();  // the test builds its own room, not the one of the file
+    r.tiles.clear();
     r.width = w;
     r.height = h;
     r.views[0].enabled = true;

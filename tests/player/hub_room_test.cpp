@@ -16,8 +16,14 @@ TEST(playerHub, ArrivalPointIsFreeAndTheRoomHasATalkerAndADoor) {
     g.global("playable") = 1;
     t.run(12);
     EXPECT_FALSE(p->wallAt(p->x, p->y));
-    EXPECT_TRUE(g.exists("Interactible"));
-    EXPECT_TRUE(g.exists("Pathway"));
+    // Talkers and doors far from the arrival point are culled, so count what the room placed.
+    int talkers = 0, doors = 0;
+    for (const gd::PlacedInstance& pi : g.room().instances) {
+        talkers += g.kind(pi.kind) && g.kind(pi.kind)->isA(*g.kind("Interactible"));
+        doors += pi.kind == "Pathway";
+    }
+    EXPECT_GT(talkers, 0);
+    EXPECT_GT(doors, 0);
     // It walks from there.
     t.down("DOWN");
     t.run(5);
