@@ -8,6 +8,8 @@
 #include "core/Solid.h"
 #include "core/room_begin.h"
 #include "core/toasts.h"
+#include "core/keyboard/OnScreenKeyboard.h"
+#include "core/touch/AndroidControl.h"
 
 namespace gloam {
 
@@ -74,6 +76,8 @@ void register_core(gd::Game& game) {
         return gd::Value(0);
     });
     define_room_begin(game);
+    register_touch(game);
+    register_keyboard(game);
 }
 
 }  // namespace gloam
