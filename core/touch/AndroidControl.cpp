@@ -33,6 +33,13 @@ gd::VirtualStick& stick0(gd::Game& g) { return g.ext<gd::Joysticks>()[0]; }
 
 }  // namespace
 
+void touch_hide_for_entry(gd::Game& game) {
+    if (!game.kind("AndroidControl")) return;
+    const int esc = game.spriteNumber("sprContEsc");
+    for (gd::Instance* c : game.all("AndroidControl"))
+        if (c->sprite_index != esc) c->visible = false;
+}
+
 void scr_android_control_init(KeyCont& k) {
     for (int a = 0; a < kInputActions; ++a) k.flag(static_cast<InputAction>(a)) = 0;
 }

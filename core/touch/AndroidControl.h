@@ -82,6 +82,9 @@ public:
     void onDrawGui() override;
 };
 
+// What an open text entry does at the end of each of its frames: hides every touch
+// button but the Escape button (they still respond where they sit).
+void touch_hide_for_entry(gd::Game& game);
 // Sets the 13 touch flags of a KeyCont to 0.
 void scr_android_control_init(KeyCont& k);
 void register_touch(gd::Game& game);

@@ -140,9 +140,9 @@ TEST(touchButtons, HiddenByATextEntryTheButtonsStillRespond) {
     for (int f = 0; f < 3; ++f) {
         tg.run(1);
         EXPECT_EQ(tg.flag(InputAction::primary), 1);
-        // What an open entry does at the end of its frames: only the Escape button stays.
-        for (gd::Instance* c : tg.game().all("AndroidControl"))
-            if (!c->isA("ControlEscape")) c->visible = false;
+        touch_hide_for_entry(tg.game());  // as an open entry does at the end of its frames
+        EXPECT_FALSE(z->visible);
+        EXPECT_TRUE(tg.control("ControlEscape")->visible);
     }
 }
 
@@ -257,6 +257,23 @@ TEST(touchStick, AxisBeyondHalfSetsTheDirectionFlags) {
         tg.run(1);
         EXPECT_EQ(tg.flag(InputAction::right) + tg.flag(InputAction::down), 0);
     }
+}
+
+TEST(touchStick, OnA640ScreenTheStickIsDoubled) {
+    TouchGame tg(true, "[Controls]\ncontrol_type=1\n", 640, 480, false);
+    tg.toTestRoom();
+    auto* j = dynamic_cast<obj_joystick*>(tg.game().first("obj_joystick"));
+    ASSERT_NE(j, nullptr);
+    const gd::VirtualStick& s = tg.game().ext<gd::Joysticks>()[0];
+    EXPECT_EQ(s.radius(), 60);
+    EXPECT_EQ(s.baseSprite(), 1426);
+    EXPECT_EQ(s.knobSprite(), 1424);
+    EXPECT_EQ(s.x(), 2 * j->xl);
+    tg.touch(0, s.x(), s.y());
+    tg.run(1);
+    tg.touch(0, s.x() + 40, s.y());  // 0.67 of the larger radius
+    tg.run(1);
+    EXPECT_EQ(tg.flag(InputAction::right), 1);
 }
 
 TEST(touchStick, StickIsOffInTheLoginRoomAndDrawsAtTheOpacity) {
