@@ -27,8 +27,8 @@ void setupGame(gd::Game& game, bool demo) {
 }
 
 bool titleRouteBuilt(const gd::Game& game) {
-    int keys = game.roomNumber("room_keys");
-    return keys >= 0 && game.roomDefined(keys);
+    int keys = game.roomNumber("room_keys"), title = game.roomNumber("room_mainmenu");
+    return keys >= 0 && game.roomDefined(keys) && title >= 0 && game.roomDefined(title);
 }
 
 }  // namespace gloam

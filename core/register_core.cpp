@@ -8,6 +8,8 @@
 #include "core/Solid.h"
 #include "core/room_begin.h"
 #include "core/toasts.h"
+#include "core/keyboard/OnScreenKeyboard.h"
+#include "core/touch/AndroidControl.h"
 
 namespace gloam {
 
@@ -20,7 +22,7 @@ void register_core(gd::Game& game) {
     a.expectRows("rooms.json", a.rooms.size(), 365);
     a.expectRows("patterns.json", a.patterns.size(), 43);
     a.expectRows("fonts.json", a.fonts.size(), 17);
-    a.expectRows("sprites.json", a.sprites.size(), 1146);
+    a.expectRows("sprites.json", a.sprites.size(), 1168);
     a.expectRows("sounds.json", a.sounds.size(), 115);
     game.addKind<GlobalCont>("GlobalCont")
         .field("hp", &GlobalCont::hp)
@@ -82,6 +84,8 @@ void register_core(gd::Game& game) {
         return gd::Value(0);
     });
     define_room_begin(game);
+    register_touch(game);
+    register_keyboard(game);
 }
 
 }  // namespace gloam

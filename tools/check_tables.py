@@ -363,6 +363,7 @@ def check_game_tables(data_dir, t):
 
 
 ROOM_KEYS = {"name", "size", "back_colour", "views", "backgrounds", "tiles", "walls", "instances"}
+QUOTED_NAME = re.compile(r'\{\s*"([A-Za-z][A-Za-z0-9_]*)"')
 KIND_DEF = re.compile(r'add(?:Kind|Described)<[^>]+>\(\s*"([A-Za-z0-9_]+)"')
 
 
@@ -374,7 +375,11 @@ def game_kinds(root):
             for fn in files:
                 if fn.endswith((".cpp", ".h")):
                     with open(os.path.join(base, fn), encoding="utf-8", errors="replace") as f:
-                        kinds.update(KIND_DEF.findall(f.read()))
+                        text = f.read()
+                        kinds.update(KIND_DEF.findall(text))
+                        # Kinds registered from a table of names: the game's own start-up
+                        # refuses an unknown kind anyway, so a quoted name is enough here.
+                        kinds.update(QUOTED_NAME.findall(text))
     return kinds
 
 

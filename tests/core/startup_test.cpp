@@ -53,7 +53,8 @@ TEST(coreStartup, StartRoomCreatesControllersAndMovesOn) {
     EXPECT_EQ(g.global("gamepadID").num(), -1);
     EXPECT_EQ(g.global("playable").num(), 0);
     EXPECT_EQ(g.global("__gui_width").num(), g.overlayWidth());
-    EXPECT_TRUE(t.runUntilRoom(room_no(t, "room_keys"), 5));
+    // On a desktop system the keyboard rooms pass straight through to the title room.
+    EXPECT_TRUE(t.runUntilRoom(room_no(t, "room_mainmenu"), 5));
     // The controllers persist into the next room; a second one removes itself.
     EXPECT_EQ(g.count<GlobalCont>(), 1);
     g.create<GlobalCont>();
