@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <stdexcept>
 
 #include "platform/engine/fonts.h"
@@ -79,6 +80,33 @@ int padButton(int sdlButton) {
 // The scenario script names every key it can replay; others are not recorded.
 bool recordable(int key) { return keyFromName(keyName(key)) == key; }
 
+ScriptCommand keyCommand(bool down, int key) {
+    ScriptCommand c;
+    c.op = down ? ScriptCommand::Down : ScriptCommand::Up;
+    c.key = key;
+    return c;
+}
+
+ScriptCommand pointCommand(ScriptCommand::Op op, int index, double x, double y) {
+    ScriptCommand c;
+    c.op = op;
+    c.index = index;
+    c.x = x;
+    c.y = y;
+    return c;
+}
+
+// PadButton: what is the button, value 1 down; PadAxis: what is the axis, value its value.
+ScriptCommand padCommand(ScriptCommand::Op op, int slot, int what, double value) {
+    ScriptCommand c;
+    c.op = op;
+    c.index = slot;
+    c.axis = what;
+    c.down = value != 0;
+    c.x = value;
+    return c;
+}
+
 SDL_Color toSdl(Colour c, double alpha) {
     return SDL_Color{static_cast<Uint8>(c & 255), static_cast<Uint8>((c >> 8) & 255), static_cast<Uint8>((c >> 16) & 255),
                      static_cast<Uint8>(std::clamp(alpha, 0.0, 1.0) * 255 + 0.5)};
@@ -96,9 +124,22 @@ void audioCallback(void* user, Uint8* stream, int len) {
 }  // namespace
 
 SdlBackend::SdlBackend(SdlOptions opts) : opts_(std::move(opts)) {
+    // A recording that cannot be written is refused before anything opens.
+    if (!opts_.recordPath.empty()) {
+        record_.open(opts_.recordPath, std::ios::out | std::ios::trunc);
+        if (!record_) throw std::runtime_error("cannot write the recording " + opts_.recordPath);
+        record_ << "# recorded input: FRAME COMMAND ARGS\n";
+    }
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");  // nearest neighbour: crisp pixels
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
-        throw std::runtime_error(std::string("cannot start the video system: ") + SDL_GetError());
+        throw NoDisplayError(std::string("no display to open a window on (") + SDL_GetError() + ")");
+    // With no display SDL falls back to drivers that show nothing; only run on one when asked to.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    std::string chosen = driver ? driver : "";
+    if ((chosen == "offscreen" || chosen == "dummy" || chosen == "evdev") && !std::getenv("SDL_VIDEODRIVER")) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+        throw NoDisplayError("no display to open a window on (only the " + chosen + " video driver)");
+    }
     if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) SDL_Log("no game controllers: %s", SDL_GetError());
     canvasW_ = 640;
     canvasH_ = 480;
@@ -125,11 +166,6 @@ SdlBackend::SdlBackend(SdlOptions opts) : opts_(std::move(opts)) {
     }
     ensureCanvas(canvasW_, canvasH_);
     SDL_StartTextInput();
-    if (!opts_.recordPath.empty()) {
-        record_.open(opts_.recordPath, std::ios::out | std::ios::trunc);
-        if (!record_) SDL_Log("cannot write the recording %s", opts_.recordPath.c_str());
-        else record_ << "# recorded input: FRAME COMMAND ARGS\n";
-    }
 }
 
 SdlBackend::~SdlBackend() {
@@ -211,11 +247,11 @@ void SdlBackend::sound(Game& game, const SoundEvent& e) {
 
 // ---- input ------------------------------------------------------------------------------------------
 
-void SdlBackend::record(Game& game, const std::string& line) {
+void SdlBackend::record(Game& game, const ScriptCommand& c) {
     if (!record_.is_open()) return;
     // The headless runner applies a line before the frame it names runs, so the
     // frame about to run is the one to write.
-    record_ << (game.frame() + 1) << ' ' << line << '\n';
+    record_ << (game.frame() + 1) << ' ' << encodeCommand(c) << '\n';
 }
 
 bool SdlBackend::pollInput(Game& game) {
@@ -243,12 +279,17 @@ void SdlBackend::handleEvent(Game& game, const void* evp) {
         if (ev.key.repeat && k != vk::Backspace) break;
         if (down) in.keyDown(k);
         else in.keyUp(k);
-        if (recordable(k)) record(game, std::string(down ? "down " : "up ") + keyName(k));
+        if (recordable(k)) record(game, keyCommand(down, k));
         break;
     }
     case SDL_TEXTINPUT:
         in.typeText(ev.text.text);
-        record(game, std::string("type ") + ev.text.text);
+        {
+            ScriptCommand c;
+            c.op = ScriptCommand::Type;
+            c.text = ev.text.text;
+            record(game, c);
+        }
         break;
     case SDL_MOUSEMOTION: {
         double cx, cy;
@@ -258,7 +299,7 @@ void SdlBackend::handleEvent(Game& game, const void* evp) {
         mouseX_ = x;
         mouseY_ = y;
         in.mouseMove(x, y);
-        record(game, "mouse " + std::to_string(x) + " " + std::to_string(y));
+        record(game, pointCommand(ScriptCommand::Mouse, -1, x, y));
         break;
     }
     case SDL_MOUSEBUTTONDOWN:
@@ -273,9 +314,9 @@ void SdlBackend::handleEvent(Game& game, const void* evp) {
         bool down = ev.type == SDL_MOUSEBUTTONDOWN;
         in.mouseMove(mouseX_, mouseY_);
         in.mouseButton(b, down);
-        static constexpr const char* kNames[] = {"left", "right", "middle"};
-        record(game, "mouse " + std::to_string(mouseX_) + " " + std::to_string(mouseY_) + " " + kNames[b] +
-                         (down ? " down" : " up"));
+        ScriptCommand c = pointCommand(ScriptCommand::Mouse, b, mouseX_, mouseY_);
+        c.down = down;
+        record(game, c);
         break;
     }
     case SDL_FINGERDOWN:
@@ -289,7 +330,7 @@ void SdlBackend::handleEvent(Game& game, const void* evp) {
             if (slot < 0) break;
             fingers_[slot] = -1;
             in.untouch(slot);
-            record(game, "untouch " + std::to_string(slot));
+            record(game, pointCommand(ScriptCommand::Untouch, slot, 0, 0));
             break;
         }
         if (slot < 0) {
@@ -305,7 +346,7 @@ void SdlBackend::handleEvent(Game& game, const void* evp) {
         windowToCanvas(static_cast<int>(ev.tfinger.x * ww), static_cast<int>(ev.tfinger.y * wh), cx, cy);
         int x = static_cast<int>(std::floor(cx)), y = static_cast<int>(std::floor(cy));
         in.touch(slot, x, y);
-        record(game, "touch " + std::to_string(slot) + " " + std::to_string(x) + " " + std::to_string(y));
+        record(game, pointCommand(ScriptCommand::Touch, slot, x, y));
         break;
     }
     case SDL_CONTROLLERDEVICEADDED:
@@ -320,7 +361,7 @@ void SdlBackend::handleEvent(Game& game, const void* evp) {
         if (slot < 0 || b < 0) break;
         bool down = ev.type == SDL_CONTROLLERBUTTONDOWN;
         in.padButton(slot, static_cast<PadButton>(b), down);
-        record(game, "pad " + std::to_string(slot) + " button " + padButtonName(b) + (down ? " down" : " up"));
+        record(game, padCommand(ScriptCommand::PadButton, slot, b, down ? 1 : 0));
         break;
     }
     case SDL_CONTROLLERAXISMOTION: {
@@ -335,7 +376,7 @@ void SdlBackend::handleEvent(Game& game, const void* evp) {
             held = now;
             int b = static_cast<int>(axis == SDL_CONTROLLER_AXIS_TRIGGERLEFT ? PadButton::LT : PadButton::RT);
             in.padButton(slot, static_cast<PadButton>(b), now);
-            record(game, "pad " + std::to_string(slot) + " button " + padButtonName(b) + (now ? " down" : " up"));
+            record(game, padCommand(ScriptCommand::PadButton, slot, b, now ? 1 : 0));
             break;
         }
         if (axis < 0 || axis > 3) break;
@@ -344,9 +385,7 @@ void SdlBackend::handleEvent(Game& game, const void* evp) {
         if (v == p.axes[axis]) break;
         p.axes[axis] = v;
         in.padAxis(slot, axis, v);
-        char buf[64];
-        std::snprintf(buf, sizeof buf, "pad %d axis %d %.4f", slot, axis, v);
-        record(game, buf);
+        record(game, padCommand(ScriptCommand::PadAxis, slot, axis, v));
         break;
     }
     case SDL_WINDOWEVENT:
@@ -375,7 +414,7 @@ void SdlBackend::padAdded(Game& game, int deviceIndex) {
     pads_[slot].ctl = c;
     pads_[slot].joystickId = SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(c));
     game.input().padConnect(slot, true);
-    record(game, "pad " + std::to_string(slot) + " connect");
+    record(game, padCommand(ScriptCommand::PadConnect, slot, -1, 0));
 }
 
 void SdlBackend::padRemoved(Game& game, int joystickId) {
@@ -384,7 +423,7 @@ void SdlBackend::padRemoved(Game& game, int joystickId) {
     SDL_GameControllerClose(pads_[slot].ctl);
     pads_[slot] = Pad{};
     game.input().padConnect(slot, false);
-    record(game, "pad " + std::to_string(slot) + " disconnect");
+    record(game, padCommand(ScriptCommand::PadDisconnect, slot, -1, 0));
 }
 
 // ---- the canvas and where it sits in the window ---------------------------------------------------
