@@ -56,6 +56,7 @@ public:
 
     // Draws the sprite atlas and synthesises the sounds; done on first use.
     void prepare(Game& game);
+    void openAudio(Game& game);  // sdl_audio.cpp
     // The last presented canvas, at canvas size.
     bool saveScreenshot(const std::string& bmpPath);
     bool audioOpen() const { return audioDev_ != 0; }
