@@ -48,6 +48,32 @@ int main(int argc, char** argv) {
         return 2;
     }
 
+    if (!headless && (!script.empty() || !dump.empty())) {
+        std::cerr << "--script and --dump run only with --headless\n";
+        return 2;
+    }
+    if (headless && !record.empty()) {
+        std::cerr << "--record records a windowed session; it does nothing with --headless\n";
+        return 2;
+    }
+    std::set<long long> wanted;
+    std::stringstream items(dumpFrames);
+    for (std::string item; std::getline(items, item, ',');) {
+        size_t used = 0;
+        long long f = -1;
+        try {
+            f = std::stoll(item, &used);
+        } catch (const std::exception&) {
+            used = 0;
+        }
+        if (used != item.size() || item.empty() || f < 1 || f > frames) {
+            std::cerr << "--dump-frames: \"" << item << "\" is not a frame between 1 and " << frames << "\n";
+            return 2;
+        }
+        wanted.insert(f);
+    }
+    if (wanted.empty()) wanted.insert(frames);
+
     try {
         std::unique_ptr<gd::Backend> backend;
         gd::HeadlessBackend* hb = nullptr;
@@ -55,11 +81,6 @@ int main(int argc, char** argv) {
             auto h = std::make_unique<gd::HeadlessBackend>();
             hb = h.get();
             if (!script.empty()) h->loadScript(script);
-            std::set<long long> wanted;
-            std::stringstream ss(dumpFrames);
-            for (std::string item; std::getline(ss, item, ',');)
-                if (!item.empty()) wanted.insert(std::stoll(item));
-            if (wanted.empty()) wanted.insert(frames);
             h->setDumpFrames(wanted);
             backend = std::move(h);
         } else {
@@ -86,7 +107,14 @@ int main(int argc, char** argv) {
             while (game.runFrame()) {
             }
         }
-    } catch (const std::exception& e) {
+    }
+#ifdef GD_HAS_SDL
+    catch (const gd::NoDisplayError& e) {
+        std::cerr << "gloamdeep: " << e.what() << "; run with --headless for no window\n";
+        return 2;
+    }
+#endif
+    catch (const std::exception& e) {
         std::cerr << "gloamdeep: " << e.what() << "\n";
         return 1;
     }

@@ -240,6 +240,19 @@ int Game::instanceCount() const {
     return n;
 }
 
+void Game::applySettings(Instance& inst, const std::vector<std::pair<std::string, Value>>& settings) {
+    for (const auto& [name, value] : settings) {
+        std::string field = name;
+        int index = -1;
+        if (size_t b = name.find('['); b != std::string::npos && name.back() == ']') {
+            field = name.substr(0, b);
+            index = std::atoi(name.c_str() + b + 1);
+        }
+        if (!inst.alive()) return;
+        inst.set(field, value, index);
+    }
+}
+
 void Game::perform(Instance* inst, int userEvent) {
     if (!inst || !inst->alive_ || !inst->active_ || userEvent < 0 || userEvent > 15) return;
     inst->onUser(userEvent);
@@ -421,15 +434,7 @@ void Game::enterRoom(int number) {
         }
         Instance* inst = spawn(*k, pi.x, pi.y, id, true);
         if (!inst->alive_) continue;
-        for (const auto& [name, value] : pi.settings) {
-            std::string field = name;
-            int index = -1;
-            if (size_t b = name.find('['); b != std::string::npos && name.back() == ']') {
-                field = name.substr(0, b);
-                index = std::atoi(name.c_str() + b + 1);
-            }
-            inst->set(field, value, index);
-        }
+        applySettings(*inst, pi.settings);
         if (pi.code) pi.code(*inst);
     }
     for (View& v : views_)

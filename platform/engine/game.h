@@ -96,6 +96,9 @@ public:
     int instanceCount() const;  // alive, suspended included
     const std::vector<std::unique_ptr<Instance>>& instances() const { return instances_; }
 
+    // Fields by name, as a placed instance's settings are applied ("text[1]" reaches an array).
+    void applySettings(Instance& inst, const std::vector<std::pair<std::string, Value>>& settings);
+
     // Custom events, synchronously; nothing happens on a gone or suspended instance.
     void perform(Instance* inst, int userEvent);
     void performAll(std::string_view kind, int userEvent);

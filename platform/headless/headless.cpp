@@ -12,15 +12,8 @@ namespace gd {
 using nlohmann::json;
 
 namespace {
-std::string trim(const std::string& s) {
-    size_t a = s.find_first_not_of(" \t\r");
-    if (a == std::string::npos) return "";
-    return s.substr(a, s.find_last_not_of(" \t\r") - a + 1);
-}
-
 json valueJson(const Value& v) { return v.isNumber() ? json(v.num()) : json(v.text()); }
 
-const char* kCommands[] = {"down", "up", "press", "type", "touch", "untouch", "mouse", "pad", "set", "room"};
 }  // namespace
 
 void HeadlessBackend::loadScript(const std::string& path) {
@@ -32,126 +25,81 @@ void HeadlessBackend::loadScript(const std::string& path) {
 }
 
 void HeadlessBackend::addScript(const std::string& text) {
-    std::istringstream in(text);
-    std::string line;
-    int lineNo = 0;
-    while (std::getline(in, line)) {
-        ++lineNo;
-        std::string t = trim(line);
-        // '#' starts a comment, except inside the text of a "type" command.
-        if (t.empty() || t[0] == '#') continue;
-        std::istringstream ls(t);
-        long long frame = -1;
-        std::string cmd;
-        if (!(ls >> frame >> cmd) || frame < 0)
-            throw std::runtime_error("script line " + std::to_string(lineNo) + ": expected FRAME COMMAND");
-        bool known = false;
-        for (const char* c : kCommands) known |= cmd == c;
-        if (!known) throw std::runtime_error("script line " + std::to_string(lineNo) + ": unknown command " + cmd);
-        std::string rest;
-        std::getline(ls, rest);
-        if (cmd != "type") {
-            size_t hash = rest.find('#');
-            if (hash != std::string::npos) rest = rest.substr(0, hash);
-            rest = trim(rest);
-        } else {
-            // Typed text keeps its trailing spaces, so take it from the untrimmed line.
-            std::string raw = line;
-            if (!raw.empty() && raw.back() == '\r') raw.pop_back();
-            size_t at = raw.find("type");
-            rest = at + 4 < raw.size() ? raw.substr(at + 5) : "";
-        }
-        addCommand(frame, rest.empty() ? cmd : cmd + " " + rest);
-    }
+    for (ScriptCommand& c : parseScript(text)) commands_.emplace(c.frame, std::move(c));
 }
 
-void HeadlessBackend::addCommand(long long frame, const std::string& command) { commands_.emplace(frame, command); }
+void HeadlessBackend::addCommand(long long frame, const std::string& command) {
+    ScriptCommand c = parseCommand(command);
+    c.frame = frame;
+    commands_.emplace(frame, std::move(c));
+}
 
 bool HeadlessBackend::pollInput(Game& game) {
     long long next = game.frame() + 1;  // the frame about to run
     auto end = commands_.upper_bound(next);
-    std::vector<std::string> due;
+    std::vector<ScriptCommand> due;
     for (auto it = commands_.begin(); it != end; ++it) due.push_back(it->second);
     commands_.erase(commands_.begin(), end);
-    for (const std::string& c : due) apply(game, c);
+    for (const ScriptCommand& c : due) apply(game, c);
     return true;
 }
 
-void HeadlessBackend::apply(Game& game, const std::string& command) {
-    std::istringstream in(command);
-    std::string cmd;
-    in >> cmd;
+void HeadlessBackend::apply(Game& game, const ScriptCommand& c) {
     Input& input = game.input();
-    auto key = [&](const std::string& name) {
-        int k = keyFromName(name);
-        if (k < 0) throw std::runtime_error("script: unknown key " + name);
-        return k;
+    auto fail = [&](const std::string& what) {
+        throw std::runtime_error("script line " + std::to_string(c.line) + ": " + what);
     };
-    if (cmd == "down" || cmd == "up" || cmd == "press") {
-        std::string name;
-        in >> name;
-        int k = key(name);
-        if (cmd == "up") input.keyUp(k);
-        else input.keyDown(k);
-        if (cmd != "up" && k == vk::Backspace) input.backspace();  // as a live key edits the buffer
-        if (cmd == "press") addCommand(game.frame() + 2, "up " + name);
-    } else if (cmd == "type") {
-        std::string text = command.size() > 5 ? command.substr(5) : "";
-        input.typeText(text);
-    } else if (cmd == "touch") {
-        int n;
-        double x, y;
-        in >> n >> x >> y;
-        input.touch(n, x, y);
-    } else if (cmd == "untouch") {
-        int n;
-        in >> n;
-        input.untouch(n);
-    } else if (cmd == "mouse") {
-        double x, y;
-        std::string button, state;
-        in >> x >> y >> button >> state;
-        input.mouseMove(x, y);
-        if (!button.empty()) input.mouseButton(button == "right" ? 1 : button == "middle" ? 2 : 0, state != "up");
-    } else if (cmd == "pad") {
-        int slot;
-        std::string what;
-        in >> slot >> what;
-        if (what == "connect" || what == "disconnect") input.padConnect(slot, what == "connect");
-        else if (what == "button") {
-            std::string name, state;
-            in >> name >> state;
-            int b = padButtonFromName(name);
-            if (b < 0) throw std::runtime_error("script: unknown pad button " + name);
-            input.padButton(slot, static_cast<PadButton>(b), state == "down");
-        } else if (what == "axis") {
-            int axis;
-            double v;
-            in >> axis >> v;
-            input.padAxis(slot, axis, v);
-        }
-    } else if (cmd == "set") {
-        std::string name, rest;
-        in >> name;
-        std::getline(in, rest);
-        rest = trim(rest);
-        bool numeric = !rest.empty() && (std::isdigit(static_cast<unsigned char>(rest[0])) || rest[0] == '-');
-        if (rest.size() >= 2 && rest.front() == '"' && rest.back() == '"') {
-            game.global(name) = Value(rest.substr(1, rest.size() - 2));
-        } else {
-            game.global(name) = numeric ? Value(toNumber(rest)) : Value(rest);
-        }
-    } else if (cmd == "room") {
-        int n = -1;
-        double x = 0, y = 0;
-        in >> n;
-        bool place = static_cast<bool>(in >> x >> y);
-        game.gotoRoom(n);
-        if (place)
-            for (Instance* p : game.all("Player")) {
-                p->x = x;
-                p->y = y;
+    switch (c.op) {
+        case ScriptCommand::Down:
+        case ScriptCommand::Press:
+            input.keyDown(c.key);
+            if (c.key == vk::Backspace) input.backspace();  // as a live key edits the buffer
+            if (c.op == ScriptCommand::Press) {
+                ScriptCommand up = c;
+                up.op = ScriptCommand::Up;
+                up.frame = game.frame() + 2;
+                commands_.emplace(up.frame, up);
             }
+            break;
+        case ScriptCommand::Up: input.keyUp(c.key); break;
+        case ScriptCommand::Type: input.typeText(c.text); break;
+        case ScriptCommand::Touch: input.touch(c.index, c.x, c.y); break;
+        case ScriptCommand::Untouch: input.untouch(c.index); break;
+        case ScriptCommand::Mouse:
+            input.mouseMove(c.x, c.y);
+            if (c.index >= 0) input.mouseButton(c.index, c.down);
+            break;
+        case ScriptCommand::PadConnect: input.padConnect(c.index, true); break;
+        case ScriptCommand::PadDisconnect: input.padConnect(c.index, false); break;
+        case ScriptCommand::PadButton: input.padButton(c.index, static_cast<PadButton>(c.axis), c.down); break;
+        case ScriptCommand::PadAxis: input.padAxis(c.index, c.axis, c.x); break;
+        case ScriptCommand::Set: game.global(c.text) = c.value; break;
+        case ScriptCommand::Room:
+            game.gotoRoom(c.index);
+            if (c.hasPlace)
+                for (Instance* p : game.all("Player")) {
+                    p->x = c.x;
+                    p->y = c.y;
+                }
+            break;
+        case ScriptCommand::Create: {
+            if (!game.kind(c.text)) fail("unknown object kind " + c.text);
+            Instance* i = game.create(c.text, c.x, c.y);
+            if (i && i->alive()) game.applySettings(*i, c.fields);
+            break;
+        }
+        case ScriptCommand::Call: {
+            int n = game.scriptNumber(c.text);
+            if (n < 0 || !game.hasScript(n)) fail("unknown script " + c.text);
+            Instance* self = nullptr;
+            if (!c.caller.empty()) {
+                if (!game.kind(c.caller)) fail("unknown object kind " + c.caller);
+                self = game.first(c.caller);
+                if (!self) fail("no instance of " + c.caller + " to call " + c.text);
+            }
+            game.callScript(n, c.args, self);
+            break;
+        }
     }
 }
 
@@ -186,6 +134,11 @@ json HeadlessBackend::snapshot(Game& game, const std::vector<DrawCmd>& cmds, siz
                          {"visible", i->visible},
                          {"active", i->active()},
                          {"sprite", i->sprite_index},
+                         {"xscale", i->image_xscale},
+                         {"yscale", i->image_yscale},
+                         {"angle", i->image_angle},
+                         {"bbox", i->hasMask() ? json{i->bbox().left, i->bbox().top, i->bbox().right, i->bbox().bottom}
+                                               : json(nullptr)},
                          {"fields", fields}});
     }
     f["instances"] = insts;

@@ -9,12 +9,14 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/engine/backend.h"
+#include "platform/engine/script.h"
 
 namespace gd {
 
 class HeadlessBackend : public Backend {
 public:
-    // Script lines: "FRAME COMMAND ARGS"; '#' starts a comment. Throws on a malformed line.
+    // Script lines: "FRAME COMMAND ARGS" (platform/engine/script.h). Throws on a malformed
+    // line when loaded; a command that cannot run (an unknown kind) throws when its frame comes.
     void loadScript(const std::string& path);
     void addScript(const std::string& text);
     void addCommand(long long frame, const std::string& command);  // "press Z", "down LEFT"
@@ -36,9 +38,9 @@ public:
     static nlohmann::json snapshot(Game& game, const std::vector<DrawCmd>& cmds, size_t soundsFrom);
 
 private:
-    void apply(Game& game, const std::string& command);
+    void apply(Game& game, const ScriptCommand& command);
 
-    std::multimap<long long, std::string> commands_;
+    std::multimap<long long, ScriptCommand> commands_;
     std::set<long long> dumpFrames_;
     bool dumpAll_ = false;
     nlohmann::json dump_ = {{"frames", nlohmann::json::array()}};

@@ -6,11 +6,13 @@
 #include <cstdint>
 #include <fstream>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
 #include "platform/engine/backend.h"
+#include "platform/engine/script.h"
 
 struct SDL_Window;
 struct SDL_Renderer;
@@ -54,6 +56,7 @@ public:
 
     // Draws the sprite atlas and synthesises the sounds; done on first use.
     void prepare(Game& game);
+    void openAudio(Game& game);  // sdl_audio.cpp
     // The last presented canvas, at canvas size.
     bool saveScreenshot(const std::string& bmpPath);
     bool audioOpen() const { return audioDev_ != 0; }
@@ -79,7 +82,7 @@ private:
     };
 
     void handleEvent(Game& game, const void* event);
-    void record(Game& game, const std::string& line);
+    void record(Game& game, const ScriptCommand& c);
     bool windowToCanvas(int wx, int wy, double& cx, double& cy) const;
     void ensureCanvas(int w, int h);
     void placeCanvas(int& x, int& y, int& w, int& h) const;
@@ -121,6 +124,11 @@ private:
 };
 
 // The window backend as the client program starts it.
+// Thrown when there is no display at all, so the program can say so and stop.
+struct NoDisplayError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
 std::unique_ptr<Backend> makeSdlBackend(const std::string& recordPath = "");
 
 }  // namespace gd

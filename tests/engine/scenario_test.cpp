@@ -52,3 +52,38 @@ TEST(ScenarioRunner, MalformedScriptIsAClearError) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ScenarioRunner, OptionsThatCannotApplyAreRefusedWithAMessage) {
+    fs::path dir = fs::temp_directory_path() / ("gd-scenario-opts-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    struct Case {
+        std::string args, says;
+    };
+    std::string base = std::string(GD_GAME_BINARY) + " --config-dir " + dir.string() + " ";
+    for (const Case& c : {Case{"--headless --frames 10 --dump-frames 3,x", "\"x\" is not a frame"},
+                          Case{"--headless --frames 10 --dump-frames 11", "\"11\" is not a frame between 1 and 10"},
+                          Case{"--headless --frames 10 --dump-frames 0", "\"0\" is not a frame"},
+                          Case{"--script " + (dir / "none.txt").string(), "run only with --headless"},
+                          Case{"--dump " + (dir / "d.json").string(), "run only with --headless"},
+                          Case{"--headless --record " + (dir / "r.txt").string(), "--record records a windowed"}}) {
+        std::string cmd = base + c.args + " 2>" + (dir / "err.txt").string();
+        int rc = std::system(cmd.c_str());
+        EXPECT_TRUE(WIFEXITED(rc) && WEXITSTATUS(rc) == 2) << cmd;
+        std::ifstream err(dir / "err.txt");
+        std::string text((std::istreambuf_iterator<char>(err)), {});
+        EXPECT_NE(text.find(c.says), std::string::npos) << c.args << ": " << text;
+    }
+    // no display: the windowed program says so instead of running unseen
+    std::string cmd = "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER SDL_AUDIODRIVER=dummy " + base + " 2>" +
+                      (dir / "err.txt").string();
+    int rc = std::system(cmd.c_str());
+    EXPECT_TRUE(WIFEXITED(rc) && WEXITSTATUS(rc) == 2) << cmd;
+    std::ifstream err(dir / "err.txt");
+    std::string text((std::istreambuf_iterator<char>(err)), {});
+    EXPECT_NE(text.find("no display"), std::string::npos) << text;
+    fs::remove_all(dir);
+}
+
+}  // namespace
