@@ -1,6 +1,7 @@
 #pragma once
 // Gives the window tests an X display: the one in DISPLAY, or a private Xvfb
-// started on :97 for the life of this object.
+// started on a free display for the life of this object.
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -29,22 +30,42 @@ public:
             why_ = "no DISPLAY and no Xvfb on PATH (install the xvfb package)";
             return;
         }
-        const std::string socket = "/tmp/.X11-unix/X97";
-        if (!std::filesystem::exists(socket)) {
-            const char* argv[] = {xvfb.c_str(), ":97", "-screen", "0", "800x600x24", "-nolisten", "tcp", nullptr};
-            if (posix_spawn(&pid_, xvfb.c_str(), nullptr, nullptr, const_cast<char**>(argv), environ) != 0) {
-                pid_ = -1;
-                why_ = "cannot start Xvfb";
-                return;
-            }
-            for (int i = 0; i < 100 && !std::filesystem::exists(socket); ++i)
-                std::this_thread::sleep_for(std::chrono::milliseconds(50));
-            if (!std::filesystem::exists(socket)) {
-                why_ = "Xvfb :97 did not come up";
-                return;
-            }
+        // A private server on a free display: tests run in parallel, and a shared one
+        // would go away with whichever test process started it.
+        int fds[2];
+        if (pipe(fds) != 0) {
+            why_ = "cannot make a pipe for Xvfb";
+            return;
         }
-        setenv("DISPLAY", ":97", 1);
+        const std::string fdArg = std::to_string(fds[1]);
+        const char* argv[] = {xvfb.c_str(), "-displayfd", fdArg.c_str(), "-screen", "0", "800x600x24",
+                              "-nolisten", "tcp", nullptr};
+        int spawned = posix_spawn(&pid_, xvfb.c_str(), nullptr, nullptr, const_cast<char**>(argv), environ);
+        close(fds[1]);
+        if (spawned != 0) {
+            close(fds[0]);
+            pid_ = -1;
+            why_ = "cannot start Xvfb";
+            return;
+        }
+        std::string number;
+        pollfd pfd{fds[0], POLLIN, 0};
+        auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (number.find('\n') == std::string::npos && std::chrono::steady_clock::now() < until) {
+            if (poll(&pfd, 1, 100) <= 0) continue;
+            char buf[16];
+            ssize_t n = read(fds[0], buf, sizeof buf);
+            if (n <= 0) break;
+            number.append(buf, static_cast<size_t>(n));
+        }
+        close(fds[0]);
+        if (number.find('\n') == std::string::npos) {
+            why_ = "Xvfb did not come up";
+            return;
+        }
+        number.pop_back();
+        display_ = ":" + number;
+        setenv("DISPLAY", display_.c_str(), 1);
         ok_ = true;
     }
     ~XDisplay() {
@@ -72,6 +93,7 @@ private:
     pid_t pid_ = -1;
     bool ok_ = false;
     std::string why_;
+    std::string display_;
 };
 
 }  // namespace gd::test
