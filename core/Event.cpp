@@ -197,4 +197,10 @@ void register_event_steps(gd::Game& game) {
     });
 }
 
+void Fade::describe(gd::KindBuilder<Fade>& b) {
+    b.field("opacity", &Fade::opacity)
+        .field("fadeSpeed", &Fade::fadeSpeed)
+        .field("fadeDirection", &Fade::fadeDirection);
+}
+
 }  // namespace gloam

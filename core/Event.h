@@ -60,6 +60,8 @@ void scrBackFromShop(gd::Game& game);
 // The screen fade a fadeController step creates; asks for the next entry when done.
 class Fade : public gd::Instance {
 public:
+    // Its dumped fields and settings.
+    static void describe(gd::KindBuilder<Fade>& b);
     double opacity = 0, fadeSpeed = 0.1;
     int fadeDirection = 0;  // 0 toward transparent, 1 toward black
     // A fade to black that has ended stays drawn, fully black, for the rest of its frame:

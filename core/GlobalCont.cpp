@@ -257,4 +257,18 @@ void GameOver::onDrawGuiEnd() {
     g.setColour(c);
 }
 
+void GlobalCont::describe(gd::KindBuilder<GlobalCont>& b) {
+    b.field("hp", &GlobalCont::hp)
+        .field("maxHP", &GlobalCont::maxHP)
+        .field("player_room", &GlobalCont::player_room)
+        .field("player_x", &GlobalCont::player_x)
+        .field("player_y", &GlobalCont::player_y)
+        .priority(kGlobalContPriority);
+}
+
+void Escape::describe(gd::KindBuilder<Escape>& b) {
+    b.field("alpha", &Escape::alpha).field("num", &Escape::num).field("state",
+        &Escape::state);
+}
+
 }  // namespace gloam

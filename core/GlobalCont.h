@@ -9,6 +9,8 @@ constexpr int kGlobalContPriority = -100;  // before the flag writers and KeyCon
 
 class GlobalCont : public gd::Instance {
 public:
+    // Its dumped fields and settings.
+    static void describe(gd::KindBuilder<GlobalCont>& b);
     double hp = 0, maxHP = 20;
     int player_room = 0;
     double player_x = 0, player_y = 0;
@@ -32,6 +34,8 @@ double max_hp_for_level(double level);
 // The hold-to-quit overlay.
 class Escape : public gd::Instance {
 public:
+    // Its dumped fields and settings.
+    static void describe(gd::KindBuilder<Escape>& b);
     double alpha = 0;
     int num = 0, state = 0;
     void onEndStep() override;

@@ -8,4 +8,8 @@ void Interactible::onCreate() { speechi = 0; }
 
 void Interactible::onStep() { scr_depth(*this); }
 
+void Interactible::describe(gd::KindBuilder<Interactible>& b) {
+    b.field("speechi", &Interactible::speechi);
+}
+
 }  // namespace gloam

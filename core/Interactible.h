@@ -7,6 +7,8 @@ namespace gloam {
 
 class Interactible : public gd::Instance {
 public:
+    // Its dumped fields and settings.
+    static void describe(gd::KindBuilder<Interactible>& b);
     int speechi = 0;  // the line or page the next talk shows
 
     void onCreate() override;

@@ -110,4 +110,22 @@ void play_timer_set(gd::Game& game, std::int64_t v) {
     game.global("timer") = gd::Value(static_cast<double>(v));
 }
 
+void KeyCont::describe(gd::KindBuilder<KeyCont>& b) {
+    b.priority(kKeyContPriority).field("players", &KeyCont::players);
+#define GD_KEY(a) b.array("key_" #a, &KeyCont::key_##a);
+    GD_KEY(outfit) GD_KEY(dance) GD_KEY(c) GD_KEY(skin) GD_KEY(message) GD_KEY(chat) GD_KEY(up) GD_KEY(down)
+    GD_KEY(left) GD_KEY(right) GD_KEY(primary) GD_KEY(secondary) GD_KEY(pause)
+#undef GD_KEY
+#define GD_FIELD(f) b.field(#f, &KeyCont::f);
+    GD_FIELD(bind_outfit) GD_FIELD(bind_dance) GD_FIELD(bind_c) GD_FIELD(bind_c2) GD_FIELD(bind_skin)
+    GD_FIELD(bind_message) GD_FIELD(bind_chat) GD_FIELD(bind_up) GD_FIELD(bind_down) GD_FIELD(bind_left)
+    GD_FIELD(bind_right) GD_FIELD(bind_primary) GD_FIELD(bind_primary2) GD_FIELD(bind_secondary)
+    GD_FIELD(bind_secondary2) GD_FIELD(bind_pause)
+    GD_FIELD(bind_outfitandroid) GD_FIELD(bind_danceandroid) GD_FIELD(bind_c_android) GD_FIELD(bind_skinandroid)
+    GD_FIELD(bind_message_android) GD_FIELD(bind_chatandroid) GD_FIELD(bind_upandroid)
+    GD_FIELD(bind_downandroid) GD_FIELD(bind_leftandroid) GD_FIELD(bind_rightandroid)
+    GD_FIELD(bind_primaryandroid) GD_FIELD(bind_secondaryandroid) GD_FIELD(bind_pauseandroid)
+#undef GD_FIELD
+}
+
 }  // namespace gloam

@@ -24,6 +24,8 @@ constexpr int kKeyContPriority = 100;
 
 class KeyCont : public gd::Instance {
 public:
+    // Its dumped fields and settings.
+    static void describe(gd::KindBuilder<KeyCont>& b);
     // States per local player slot (`players` is 1, so only slot 0).
     std::vector<int> key_outfit, key_dance, key_c, key_skin, key_message, key_chat, key_up, key_down,
         key_left, key_right, key_primary, key_secondary, key_pause;

@@ -69,4 +69,30 @@ void Resetway::onCollision(gd::Instance& other) {
     g.global("initReset") = 0;
 }
 
+void RoomDoor::describe(gd::KindBuilder<RoomDoor>& b) {
+    b.field("path_dest", &RoomDoor::path_dest)
+        .field("dest_x", &RoomDoor::dest_x)
+        .field("dest_y", &RoomDoor::dest_y)
+        .field("temp_dest_x", &RoomDoor::temp_dest_x)
+        .field("temp_dest_y", &RoomDoor::temp_dest_y)
+        .field("fadeSpeed", &RoomDoor::fadeSpeed)
+        .field("triggered", &RoomDoor::triggered);
+}
+
+void Pathway::describe(gd::KindBuilder<Pathway>& b) {
+    b.contact("Player");
+}
+
+void Shopway::describe(gd::KindBuilder<Shopway>& b) {
+    b.contact("Player");
+}
+
+void Saveway::describe(gd::KindBuilder<Saveway>& b) {
+    b.field("place", &Saveway::place).contact("Player");
+}
+
+void Resetway::describe(gd::KindBuilder<Resetway>& b) {
+    b.contact("Player");
+}
+
 }  // namespace gloam

@@ -102,4 +102,9 @@ void zov_popup(gd::Game& game, const std::string& text, gd::Colour colour) {
     p->color = colour;
 }
 
+void PopUp::describe(gd::KindBuilder<PopUp>& b) {
+    b.field("music", &PopUp::music).field("color", &PopUp::color).field("f", &PopUp::f)
+        .field("state", &PopUp::state);
+}
+
 }  // namespace gloam

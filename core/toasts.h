@@ -8,6 +8,8 @@ namespace gloam {
 
 class PopUp : public gd::Instance {
 public:
+    // Its dumped fields and settings.
+    static void describe(gd::KindBuilder<PopUp>& b);
     std::string music = "null";  // the text; '#' starts a new line
     gd::Colour color = gd::kWhite;
     int f = 1;      // 1 fading in and holding, 2 fading out

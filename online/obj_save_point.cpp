@@ -146,4 +146,22 @@ void obj_save_dialog::onDrawGui() {
     g.setColour(gd::kWhite);
 }
 
+void obj_save_point::describe(gd::KindBuilder<obj_save_point>& b) {
+    b.field("save_id", &obj_save_point::save_id)
+        .field("place", &obj_save_point::place);
+}
+
+void obj_save_dialog::describe(gd::KindBuilder<obj_save_dialog>& b) {
+    b.field("place", &obj_save_dialog::place)
+        .field("save_id", &obj_save_dialog::save_id)
+        .field("AU", &obj_save_dialog::AU)
+        .field("placedisplay", &obj_save_dialog::placedisplay)
+        .field("level", &obj_save_dialog::level)
+        .field("minutes", &obj_save_dialog::minutes)
+        .field("seconds", &obj_save_dialog::seconds)
+        .field("time", &obj_save_dialog::time)
+        .field("select", &obj_save_dialog::select)
+        .field("c_select", &obj_save_dialog::c_select);
+}
+
 }  // namespace gloam

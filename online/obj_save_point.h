@@ -8,6 +8,8 @@ namespace gloam {
 
 class obj_save_point : public Interactible {
 public:
+    // Its dumped fields and settings.
+    static void describe(gd::KindBuilder<obj_save_point>& b);
     int save_id = 0;
     std::string place;
 
@@ -17,6 +19,8 @@ public:
 
 class obj_save_dialog : public gd::Instance {
 public:
+    // Its dumped fields and settings.
+    static void describe(gd::KindBuilder<obj_save_dialog>& b);
     std::string place;
     int save_id = 0;
     std::string AU, placedisplay, level, minutes, seconds;

@@ -8,20 +8,8 @@ namespace gloam {
 
 void register_online(gd::Game& game) {
     load_save_points(game);
-    game.addKind<obj_save_point>("obj_save_point", "Interactible")
-        .field("save_id", &obj_save_point::save_id)
-        .field("place", &obj_save_point::place);
-    game.addKind<obj_save_dialog>("obj_save_dialog")
-        .field("place", &obj_save_dialog::place)
-        .field("save_id", &obj_save_dialog::save_id)
-        .field("AU", &obj_save_dialog::AU)
-        .field("placedisplay", &obj_save_dialog::placedisplay)
-        .field("level", &obj_save_dialog::level)
-        .field("minutes", &obj_save_dialog::minutes)
-        .field("seconds", &obj_save_dialog::seconds)
-        .field("time", &obj_save_dialog::time)
-        .field("select", &obj_save_dialog::select)
-        .field("c_select", &obj_save_dialog::c_select);
+    { auto b = game.addKind<obj_save_point>("obj_save_point", "Interactible"); obj_save_point::describe(b); }
+    { auto b = game.addKind<obj_save_dialog>("obj_save_dialog"); obj_save_dialog::describe(b); }
 
     game.addScript("zov_player_ini_read", [](gd::Game& g, gd::Instance*, const std::vector<gd::Value>& a) {
         return zov_player_ini_read(g, a.size() > 0 ? a[0] : gd::Value(""), a.size() > 1 ? a[1].str() : "",

@@ -19,4 +19,10 @@ void Entity::onDraw() {
                          image_angle, image_blend, image_alpha);
 }
 
+void Entity::describe(gd::KindBuilder<Entity>& b) {
+    b.field("face", &Entity::face)
+        .field("xSPD", &Entity::xSPD)
+        .field("ySPD", &Entity::ySPD);
+}
+
 }  // namespace gloam

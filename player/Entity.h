@@ -6,6 +6,8 @@ namespace gloam {
 
 class Entity : public gd::Instance {
 public:
+    // Its dumped fields and settings.
+    static void describe(gd::KindBuilder<Entity>& b);
     double face = 1;
     double xSPD = 0, ySPD = 0;
 

@@ -19,4 +19,8 @@ void NPC::onUser(int n) {
     }
 }
 
+void NPC::describe(gd::KindBuilder<NPC>& b) {
+    b.array("text", &NPC::text).field("sound", &NPC::sound);
+}
+
 }  // namespace gloam

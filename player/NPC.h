@@ -9,6 +9,8 @@ namespace gloam {
 
 class NPC : public Interactible {
 public:
+    // Its dumped fields and settings.
+    static void describe(gd::KindBuilder<NPC>& b);
     std::vector<std::string> text{""};
     int sound = 53;
 

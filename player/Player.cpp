@@ -330,4 +330,33 @@ void scrPlayerApplySkin(gd::Game& game, double skinId) {
     }
 }
 
+void Player::describe(gd::KindBuilder<Player>& b) {
+    b.priority(kPlayerPriority)
+        .field("spd", &Player::spd)
+        .field("defaultspd", &Player::defaultspd)
+        .field("runspd", &Player::runspd)
+        .field("img_spd", &Player::img_spd)
+        .field("defaultimg_spd", &Player::defaultimg_spd)
+        .field("runimg_spd", &Player::runimg_spd)
+        .field("dir", &Player::dir)
+        .field("dirStore", &Player::dirStore)
+        .field("interactRange", &Player::interactRange)
+        .field("primaryEnable", &Player::primaryEnable)
+        .field("p", &Player::p)
+        .field("auto_down", &Player::auto_down)
+        .field("auto_up", &Player::auto_up)
+        .field("auto_left", &Player::auto_left)
+        .field("auto_right", &Player::auto_right)
+        .field("onlineState", &Player::onlineState)
+        .field("playerName", &Player::playerName)
+        .field("NameColor", &Player::NameColor)
+        .field("Role2", &Player::Role2)
+        .field("cooldown", &Player::cooldown)
+        .field("yOffset", &Player::yOffset)
+        .field("image_index2", &Player::image_index2)
+        .field("preview", &Player::preview)
+        .field("badge_index", &Player::badge_index);
+    look_fields(b);
+}
+
 }  // namespace gloam

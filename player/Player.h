@@ -7,8 +7,13 @@
 
 namespace gloam {
 
+// After KeyCont (priority 100), so the avatar reads this frame's action states.
+constexpr int kPlayerPriority = 200;
+
 class Player : public Entity, public SkinLook {
 public:
+    // Its dumped fields and settings.
+    static void describe(gd::KindBuilder<Player>& b);
     // Movement.
     double spd = 3, defaultspd = 3, runspd = 5;
     double img_spd = 0.2, defaultimg_spd = 0.2, runimg_spd = 0.3;

@@ -143,4 +143,20 @@ void PlayerOther::onMousePressed(int button) {
     g.setClipboard(avatar_svc::other_get_string(g, PlayerID, "name"));
 }
 
+void PlayerOther::describe(gd::KindBuilder<PlayerOther>& b) {
+    b.field("player_id", &PlayerOther::player_id)
+        .field("name", &PlayerOther::name)
+        .field("PlayerID", &PlayerOther::PlayerID)
+        .field("playerName", &PlayerOther::playerName)
+        .field("yOffset", &PlayerOther::yOffset)
+        .field("ghostOther", &PlayerOther::ghostOther)
+        .field("NameColor", &PlayerOther::NameColor)
+        .field("Role2", &PlayerOther::Role2)
+        .field("pvpStatus", &PlayerOther::pvpStatus)
+        .field("badge_index", &PlayerOther::badge_index)
+        .field("tuvrisstate", &PlayerOther::tuvrisstate)
+        .field("preview", &PlayerOther::preview);
+    look_fields(b);
+}
+
 }  // namespace gloam

@@ -14,6 +14,8 @@ constexpr int kPlaceholderSprite = 406;
 
 class PlayerOther : public gd::Instance, public SkinLook {
 public:
+    // Its dumped fields and settings.
+    static void describe(gd::KindBuilder<PlayerOther>& b);
     // Set by the service client.
     std::int64_t player_id = 0;
     std::string name;

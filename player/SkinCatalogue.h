@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/engine/kind.h"
+
 namespace gd {
 class Game;
 }
@@ -71,6 +73,28 @@ struct SkinLook {
     // The look key the next lookup uses.
     double skinlist = 0, outfitlist = 0;
 };
+
+// The look fields every holder dumps, for its describe().
+template <class T>
+void look_fields(gd::KindBuilder<T>& b) {
+    b.template field<int>("walk_down", &T::walk_down)
+        .template field<int>("walk_up", &T::walk_up)
+        .template field<int>("walk_right", &T::walk_right)
+        .template field<int>("walk_left", &T::walk_left)
+        .template array<int>("dance_sprite", &T::dance_sprite)
+        .template field<double>("dance_speed", &T::dance_speed)
+        .template field<int>("skin_canidle", &T::skin_canidle)
+        .template field<int>("skin_idlewalkdown", &T::skin_idlewalkdown)
+        .template field<int>("skin_idlewalkup", &T::skin_idlewalkup)
+        .template field<int>("skin_idlewalkleft", &T::skin_idlewalkleft)
+        .template field<int>("skin_idlewalkright", &T::skin_idlewalkright)
+        .template field<int>("skin_font", &T::skin_font)
+        .template array<int>("skin_sound", &T::skin_sound)
+        .template field<int>("skin_soul_type", &T::skin_soul_type)
+        .template field<std::string>("skin_name", &T::skin_name)
+        .template field<double>("skinlist", &T::skinlist)
+        .template field<double>("outfitlist", &T::outfitlist);
+}
 
 // Stores one record into a holder (the sixteen values).
 void player_skin(SkinLook& look, const SkinRecord& r);

@@ -62,4 +62,18 @@ void testNPC::onUser(int n) {
     }
 }
 
+void testNPC::describe(gd::KindBuilder<testNPC>& b) {
+    b.array("text", &testNPC::text)
+        .array("face", &testNPC::face)
+        .array("face_index", &testNPC::face_index)
+        .array("font", &testNPC::font)
+        .array("sound", &testNPC::sound)
+        .array("code", &testNPC::code)
+        .field("sprite_down", &testNPC::sprite_down)
+        .field("sprite_up", &testNPC::sprite_up)
+        .field("sprite_left", &testNPC::sprite_left)
+        .field("sprite_right", &testNPC::sprite_right)
+        .field("fade_away", &testNPC::fade_away);
+}
+
 }  // namespace gloam

@@ -9,6 +9,8 @@ namespace gloam {
 
 class testNPC : public Interactible {
 public:
+    // Its dumped fields and settings.
+    static void describe(gd::KindBuilder<testNPC>& b);
     std::vector<std::string> text{"Hola, viajero."};
     std::vector<int> face{520}, face_index{0}, font{4}, sound{54}, code{0};
     int sprite_down = 1080, sprite_up = 1086, sprite_left = 1085, sprite_right = 1081;

@@ -42,7 +42,34 @@ def check(root):
     return faults
 
 
+def self_test():
+    """The check finds an upward include and a platform include of the game, and nothing else."""
+    import tempfile
+    with tempfile.TemporaryDirectory() as d:
+        root = pathlib.Path(d)
+        files = {
+            "core/a.cpp": '#include "player/Player.h"\n',           # upward: a fault
+            "core/text/b.h": '#include "core/KeyCont.h"\n',        # same layer
+            "world/c.cpp": '#include "core/x.h"\n#include "battle/y.h"\n',
+            "platform/engine/d.cpp": '#include <vector>\n#include "core/z.h"\n',  # a fault
+            "online/e.cpp": '  #  include "world/w.h"\n',           # upward: a fault
+        }
+        for name, text in files.items():
+            (root / name).parent.mkdir(parents=True, exist_ok=True)
+            (root / name).write_text(text)
+        faults = check(root)
+        want = ["core/a.cpp:1", "online/e.cpp:1", "platform/engine/d.cpp:2"]
+        got = sorted(f.split(": ", 1)[0] for f in faults)
+        if got != want:
+            print(f"check_layers self-test: found {got}, expected {want}", file=sys.stderr)
+            return 1
+    print("check_layers self-test: ok")
+    return 0
+
+
 def main():
+    if sys.argv[1:2] == ["--self-test"]:
+        return self_test()
     root = pathlib.Path(sys.argv[1]) if len(sys.argv) > 1 else pathlib.Path(__file__).resolve().parent.parent
     faults = check(root)
     for fault in faults:

@@ -104,4 +104,10 @@ void add_music_list(gd::Game& game, int& n, double top, const std::string& name)
     game.setColour(c);
 }
 
+void MusicCont::describe(gd::KindBuilder<MusicCont>& b) {
+    b.field("lastMus", &MusicCont::lastMus)
+        .field("musDat", &MusicCont::musDat)
+        .field("pitchNumber", &MusicCont::pitchNumber);
+}
+
 }  // namespace gloam

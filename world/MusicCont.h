@@ -7,6 +7,8 @@ namespace gloam {
 
 class MusicCont : public gd::Instance {
 public:
+    // Its dumped fields and settings.
+    static void describe(gd::KindBuilder<MusicCont>& b);
     int lastMus = -1;  // sound number last started as room music; -1 none
     int musDat = -1;   // the playing instance (handle) it started; -1 none
     double pitchNumber = 1;

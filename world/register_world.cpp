@@ -35,10 +35,7 @@ void register_placeholders(gd::Game& game) {
 void register_world(gd::Game& game) {
     register_placeholders(game);
     load_room_music(game);
-    game.addKind<MusicCont>("MusicCont")
-        .field("lastMus", &MusicCont::lastMus)
-        .field("musDat", &MusicCont::musDat)
-        .field("pitchNumber", &MusicCont::pitchNumber);
+    { auto b = game.addKind<MusicCont>("MusicCont"); MusicCont::describe(b); }
     game.addScript("roomAU", [](gd::Game& g, gd::Instance*, const std::vector<gd::Value>& a) {
         return gd::Value(roomAU(g, a.empty() ? g.roomIndex() : a[0].i()));
     });

@@ -63,4 +63,12 @@ void Letter::onDrawGuiEnd() {
     if (relative == 0) drawLetter();
 }
 
+void Letter::describe(gd::KindBuilder<Letter>& b) {
+    letter_fields(b);
+}
+
+void LetterPVP::describe(gd::KindBuilder<LetterPVP>& b) {
+    letter_fields(b);
+}
+
 }  // namespace gloam

@@ -9,6 +9,8 @@ namespace gloam {
 
 class Letter : public gd::Instance {
 public:
+    // Its dumped fields and settings.
+    static void describe(gd::KindBuilder<Letter>& b);
     std::string letter;
     int font = 0;
     gd::Colour color = gd::kWhite;
@@ -39,7 +41,11 @@ private:
 
 // The duel bubble's letters: a kind of their own, so clearing the battle texts
 // (which takes every Letter) leaves the opponent's talk on screen.
-class LetterPVP : public Letter {};
+class LetterPVP : public Letter {
+public:
+    // Its dumped fields and settings.
+    static void describe(gd::KindBuilder<LetterPVP>& b);
+};
 
 template <class T>
 void letter_fields(gd::KindBuilder<T>& b) {

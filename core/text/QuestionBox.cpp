@@ -130,4 +130,22 @@ QuestionBox* scrCreateQuestionBox(gd::Game& game, const std::vector<gd::Value>& 
     return q;
 }
 
+void QuestionBox::describe(gd::KindBuilder<QuestionBox>& b) {
+    b.array("text", &QuestionBox::text)
+        .field("i", &QuestionBox::i)
+        .array("questionX", &QuestionBox::questionX)
+        .array("questionY", &QuestionBox::questionY)
+        .field("box_x", &QuestionBox::box_x)
+        .field("box_y", &QuestionBox::box_y)
+        .field("relative", &QuestionBox::relative)
+        .field("draw_box", &QuestionBox::draw_box)
+        .field("font", &QuestionBox::font)
+        .field("typeSnd", &QuestionBox::typeSnd)
+        .field("clean", &QuestionBox::clean);
+}
+
+void QuestionCursor::describe(gd::KindBuilder<QuestionCursor>& b) {
+    b.field("i", &QuestionCursor::i).array("xPos", &QuestionCursor::xPos);
+}
+
 }  // namespace gloam

@@ -10,6 +10,8 @@ namespace gloam {
 
 class QuestionBox : public gd::Instance {
 public:
+    // Its dumped fields and settings.
+    static void describe(gd::KindBuilder<QuestionBox>& b);
     std::vector<std::string> text{"", "", ""};  // question (with its bullet), answer 1, answer 2
     int i = 0;                                  // 0 nothing, 1..3 typing, 4 cursor shown
     std::vector<double> questionX{25, 150};
@@ -35,6 +37,8 @@ private:
 
 class QuestionCursor : public gd::Instance {
 public:
+    // Its dumped fields and settings.
+    static void describe(gd::KindBuilder<QuestionCursor>& b);
     int i = 0;
     std::vector<double> xPos{0, 0};
 

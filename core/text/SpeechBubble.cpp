@@ -39,4 +39,9 @@ SpeechBubble* scrSpeechBubble(gd::Game& game, gd::Instance* monster, const std::
     return b;
 }
 
+void SpeechBubble::describe(gd::KindBuilder<SpeechBubble>& b) {
+    text_typer_fields(b);
+    b.field("parent", &SpeechBubble::parent);
+}
+
 }  // namespace gloam

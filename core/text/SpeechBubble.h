@@ -10,6 +10,8 @@ namespace gloam {
 
 class SpeechBubble : public TextTyper {
 public:
+    // Its dumped fields and settings.
+    static void describe(gd::KindBuilder<SpeechBubble>& b);
     int parent = 0;  // the monster
 
     void onCreate() override;

@@ -103,4 +103,18 @@ SpeechBubblePVP* scrSpeechBubblePVP(gd::Game& game, gd::Instance* opponent, cons
     return b;
 }
 
+void SpeechBubblePVP::describe(gd::KindBuilder<SpeechBubblePVP>& b) {
+    text_typer_fields(b);
+    b.field("typeSnd0", &SpeechBubblePVP::typeSnd0)
+        .field("typeSnd1", &SpeechBubblePVP::typeSnd1)
+        .field("typeSnd2", &SpeechBubblePVP::typeSnd2)
+        .field("typeSnd3", &SpeechBubblePVP::typeSnd3)
+        .field("parent", &SpeechBubblePVP::parent)
+        .field("complete", &SpeechBubblePVP::complete)
+        .field("offsetX", &SpeechBubblePVP::offsetX)
+        .field("offsetY", &SpeechBubblePVP::offsetY)
+        .field("firstChunkWidth", &SpeechBubblePVP::firstChunkWidth)
+        .field("width", &SpeechBubblePVP::width);
+}
+
 }  // namespace gloam

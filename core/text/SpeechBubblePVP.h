@@ -7,6 +7,8 @@ namespace gloam {
 
 class SpeechBubblePVP : public TextTyper {
 public:
+    // Its dumped fields and settings.
+    static void describe(gd::KindBuilder<SpeechBubblePVP>& b);
     int typeSnd0 = 53, typeSnd1 = 53, typeSnd2 = 53, typeSnd3 = 53;
     int parent = 0;  // the PlayerEnemy
     int max_i = 0;

@@ -140,4 +140,17 @@ void scrChatFont(gd::Game& game) {
     game.setFont(me ? speaker_info(me).skin_font : kFontDialogue);
 }
 
+void SpeechChat::describe(gd::KindBuilder<SpeechChat>& b) {
+    b.field("text", &SpeechChat::text)
+        .field("font", &SpeechChat::font)
+        .field("typeSnd", &SpeechChat::typeSnd)
+        .field("typeSnd1", &SpeechChat::typeSnd1)
+        .field("typeSnd2", &SpeechChat::typeSnd2)
+        .field("typeSnd3", &SpeechChat::typeSnd3)
+        .field("object", &SpeechChat::object)
+        .field("playerid", &SpeechChat::playerid)
+        .field("char", &SpeechChat::char_)
+        .field("char_time", &SpeechChat::char_time);
+}
+
 }  // namespace gloam

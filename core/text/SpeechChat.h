@@ -9,6 +9,8 @@ namespace gloam {
 
 class SpeechChat : public gd::Instance {
 public:
+    // Its dumped fields and settings.
+    static void describe(gd::KindBuilder<SpeechChat>& b);
     std::string text;
     int font = 15;
     int typeSnd = 53, typeSnd1 = 53, typeSnd2 = 53, typeSnd3 = 53;

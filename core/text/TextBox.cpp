@@ -214,4 +214,28 @@ TextBox* scrCreateFaceBox(gd::Game& game, const std::string& text, int faceSprit
     return box;
 }
 
+void TextBox::describe(gd::KindBuilder<TextBox>& b) {
+    text_typer_fields(b);
+    b.field("max_page", &TextBox::max_page)
+        .field("max_i", &TextBox::max_i)
+        .field("complete", &TextBox::complete)
+        .field("firstFrame", &TextBox::firstFrame)
+        .field("draw_box", &TextBox::draw_box)
+        .field("box_x", &TextBox::box_x)
+        .field("box_y", &TextBox::box_y)
+        .field("face_index", &TextBox::face_index)
+        .field("face_x", &TextBox::face_x)
+        .field("face_y", &TextBox::face_y)
+        .field("up", &TextBox::up)
+        .field("controllable", &TextBox::controllable)
+        .field("controlCooldown", &TextBox::controlCooldown)
+        .field("clean", &TextBox::clean)
+        .field("instant", &TextBox::instant)
+        .field("del", &TextBox::del)
+        .field("questionSegment", &TextBox::questionSegment)
+        .field("parent", &TextBox::parent)
+        .field("battle", &TextBox::battle)
+        .field("p", &TextBox::p);
+}
+
 }  // namespace gloam

@@ -10,6 +10,8 @@ namespace gloam {
 
 class TextBox : public TextTyper {
 public:
+    // Its dumped fields and settings.
+    static void describe(gd::KindBuilder<TextBox>& b);
     int max_page = 0;
     int max_i = 0;
     int complete = 0;

@@ -1,6 +1,7 @@
 #include "assets.h"
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
@@ -20,8 +21,24 @@ int SoundInfo::lengthFrames() const {
     return f < 1 ? 1 : f;
 }
 
+namespace {
+bool isDataDir(const std::filesystem::path& p) {
+    std::error_code ec;
+    return std::filesystem::is_regular_file(p / "rooms.json", ec);
+}
+}  // namespace
+
 std::string defaultDataDir() {
     if (const char* env = std::getenv("GLOAMDEEP_DATA"); env && *env) return env;
+    // Next to the program: an installed tree (bin/ beside share/), or a data/ beside it.
+    std::error_code ec;
+    std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (!ec) {
+        const std::filesystem::path bin = exe.parent_path();
+        for (const std::filesystem::path& p : {bin / ".." / "share" / "gloamdeep" / "data", bin / "data"})
+            if (isDataDir(p)) return std::filesystem::weakly_canonical(p, ec).string();
+    }
+    // A program run from its build tree finds the source tree's data (for developers).
     return GD_SOURCE_DATA_DIR;
 }
 

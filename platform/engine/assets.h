@@ -123,7 +123,8 @@ private:
     std::string dataDir_;
 };
 
-// The default data directory: $GLOAMDEEP_DATA, else the source tree's data/.
+// The data directory: $GLOAMDEEP_DATA; else next to the program, <bin>/../share/gloamdeep/data
+// (installed) or <bin>/data; else, for a program in its build tree, the source tree's data/.
 std::string defaultDataDir();
 
 template <class Row>

@@ -210,7 +210,7 @@ void readRoom(Game& game, const json& doc, RoomDef*& out) {
 
 void readRoomFile(Game& game, const std::string& path) {
     std::filesystem::path p(path);
-    DataFile f(p.parent_path().string(), p.filename().string());
+    DataFile f(p.has_parent_path() ? p.parent_path().string() : std::string("."), p.filename().string());
     RoomDef* def = nullptr;
     try {
         readRoom(game, f.doc(), def);
