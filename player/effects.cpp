@@ -10,18 +10,20 @@ namespace gloam {
 
 // ---- effFadeToScript ------------------------------------------------------------
 
-void effFadeToScript::onCreate() { alarm[0] = fadeSpeed; }
+// Ticks on timer 1 and holds on timer 0: a timer armed by a handler of a
+// lower-numbered one would count down in the same frame and fire one early.
+void effFadeToScript::onCreate() { alarm[1] = fadeSpeed; }
 
 void effFadeToScript::onAlarm(int n) {
-    if (n == 0 && run == 1) {
-        alarm[0] = fadeSpeed;
+    if (n == 1 && run == 1) {
+        alarm[1] = fadeSpeed;
         fadeAlpha += 0.2;
         if (gd::approxLE(1, fadeAlpha)) {
             run = 0;
-            alarm[0] = -1;
-            alarm[1] = 30;
+            alarm[1] = -1;
+            alarm[0] = 30;
         }
-    } else if (n == 1) {
+    } else if (n == 0) {
         scrBackFromShop(game());
         destroy();
     }
