@@ -8,6 +8,11 @@
 
 namespace gloam {
 
+namespace {
+// After Player (200): its limits reset the avatar's opacity each frame.
+constexpr int kTrapPriority = 210;
+}  // namespace
+
 // ---- effFadeToScript ------------------------------------------------------------
 
 // Ticks on timer 1 and holds on timer 0: a timer armed by a handler of a
@@ -92,15 +97,19 @@ void obj_ruins_trap::onStep() {
         p->image_alpha = 1;
         already = alreadyalready = delay = 0;
         xOffset = playerY = 0;
+        turned = false;
         return;
     }
     delay -= 1;
     p->y += 4;
     if (delay == 0) {
         delay = 5;
-        p->image_alpha = 0.5;
+        turned = true;
         p->dir = std::fmod(std::fmod(p->dir, 360.0) + 90, 360.0);
     }
+    // The avatar's limits put its opacity back to 1 every frame; the trap runs
+    // after it and keeps it half transparent from the first turn to the landing.
+    if (turned) p->image_alpha = 0.5;
 }
 
 void obj_ruins_trap::onDraw() {
@@ -204,7 +213,11 @@ void FadeLava::describe(gd::KindBuilder<FadeLava>& b) {
 void register_effects(gd::Game& game) {
     { auto b = game.addKind<effFadeToScript>("effFadeToScript"); effFadeToScript::describe(b); }
     game.addKind<Cursor>("Cursor");
-    { auto b = game.addKind<obj_ruins_trap>("obj_ruins_trap"); obj_ruins_trap::describe(b); }
+    {
+        auto b = game.addKind<obj_ruins_trap>("obj_ruins_trap");
+        b.priority(kTrapPriority);
+        obj_ruins_trap::describe(b);
+    }
     { auto b = game.addKind<obj_ruins_trap_back>("obj_ruins_trap_back"); obj_ruins_trap_back::describe(b); }
     game.addKind<IceSlide>("IceSlide");
     { auto b = game.addKind<FadeLava>("FadeLava"); FadeLava::describe(b); }

@@ -31,6 +31,7 @@ public:
     double target = 550;
     int already = 0, alreadyalready = 0, delay = 0;
     double xOffset = 0, playerY = 0;
+    bool turned = false;  // turned once in this fall
     void onStep() override;
     void onDraw() override;
     static void describe(gd::KindBuilder<obj_ruins_trap>& b);
