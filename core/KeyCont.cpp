@@ -72,6 +72,7 @@ void KeyCont::onCreate() {
 
 void KeyCont::onStep() {
     const gd::Input& in = game().input();
+    statesFrame = game().frame();
     for (const ActionRow& r : kActions) {
         bool down = in.check(this->*r.bind1) || (r.bind2 && in.check(this->*r.bind2)) || this->*r.flag == 1;
         for (int& s : this->*r.state) {

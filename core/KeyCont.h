@@ -39,6 +39,8 @@ public:
         bind_leftandroid = 0, bind_rightandroid = 0, bind_primaryandroid = 0, bind_secondaryandroid = 0,
         bind_pauseandroid = 0;
     int players = 1;
+    // Frame in which onStep last computed the states (the layers' input rule).
+    long long statesFrame = -1;
 
     int state(InputAction a, int slot = 0) const;
     int& flag(InputAction a);

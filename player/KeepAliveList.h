@@ -19,9 +19,8 @@ inline constexpr std::array<std::string_view, 72> kKeepAliveList = {
     "obj_labescalator_left", "Environments",
 };
 
-// Woken only while neither of these is open: they hold it suspended themselves.
-inline constexpr std::string_view kKeepAliveHeldMenu = "CMenu";
-inline constexpr std::array<std::string_view, 2> kKeepAliveMenuHolders = {"EnemyMenu", "ManualMenu"};
+// A listed kind that a layer holds suspended (the player's menu under the
+// encounter menu or the manual) is not woken: core/Layer.h keeps that hold.
 
 // Menus and overlays placed at view coordinates that the list leaves off; an
 // open one must keep running and showing wherever the view has scrolled.

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "core/KeyCont.h"
+#include "core/Layer.h"
 #include "core/core_util.h"
 #include "core/player_helpers.h"
 #include "player/service_link.h"
@@ -186,10 +187,12 @@ void Player::onStep() {
     yOffset = walkDownHeight();
 
     if (num(g, "chatmenu") == 0 && num(g, "playable") == 1) {
-        if (num(g, "dance") == 0) scrPlayerDirection();
+        // The keys are the avatar's only while no menu or overlay owns them.
+        bool ownKeys = avatar_has_input(g);
+        if (num(g, "dance") == 0 && ownKeys) scrPlayerDirection();
         xSPD = 0;
         ySPD = 0;
-        if (key_cont(g)) controls();
+        if (key_cont(g) && ownKeys) controls();
         scrVelocityPhysics();
     }
     scrPlayerOptimizeRegion();

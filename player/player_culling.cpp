@@ -1,5 +1,6 @@
 #include <unordered_set>
 
+#include "core/Layer.h"
 #include "platform/engine/game.h"
 #include "player/KeepAliveList.h"
 #include "player/Player.h"
@@ -19,7 +20,13 @@ bool touches(const gd::Instance& i, const gd::Rect& r) {
     return r.contains(i.x, i.y);
 }
 
-bool anyOpen(gd::Game& g, std::string_view kind) { return g.kind(kind) && g.exists(kind); }
+// Wakes every instance of a kind except the layers another layer holds suspended.
+void wakeKind(gd::Game& g, std::string_view kind) {
+    const gd::Kind* k = g.kind(kind);
+    if (!k) return;
+    for (const auto& up : g.instances())
+        if (up->alive() && !up->active() && up->kind().isA(*k) && !layer_is_held(g, *up)) g.activateInstance(up->id());
+}
 
 }  // namespace
 
@@ -32,7 +39,8 @@ void Player::scrPlayerOptimizeRegion() {
     // 1. Suspend whatever lies wholly outside.
     for (const auto& up : g.instances()) {
         gd::Instance* i = up.get();
-        if (i == this || !i->active() || touches(*i, r)) continue;
+        // An open menu or overlay keeps running wherever the view has scrolled.
+        if (i == this || !i->active() || touches(*i, r) || layer_is_open(g, *i)) continue;
         g.deactivateInstance(i);
         st.suspended.insert(i->id());
     }
@@ -49,13 +57,9 @@ void Player::scrPlayerOptimizeRegion() {
         }
     }
     // 3. The keep-alive kinds, wherever they stand.
-    for (std::string_view k : kKeepAliveOverlays) g.activateKind(k);
-    bool held = false;
-    for (std::string_view k : kKeepAliveMenuHolders) held = held || anyOpen(g, k);
-    for (std::string_view k : kKeepAliveList) {
-        if (k == kKeepAliveHeldMenu && held) continue;
-        g.activateKind(k);
-    }
+    // A layer held under another one (the player's menu under the manual) stays held.
+    for (std::string_view k : kKeepAliveOverlays) wakeKind(g, k);
+    for (std::string_view k : kKeepAliveList) wakeKind(g, k);
 }
 
 }  // namespace gloam

@@ -2,6 +2,10 @@
 
 #include "platform/engine/game.h"
 #include "player/Button.h"
+#include "player/CMenu.h"
+#include "player/Shop.h"
+#include "player/effects.h"
+#include "player/items.h"
 #include "player/Entity.h"
 #include "player/InsideBase.h"
 #include "player/NPC.h"
@@ -59,6 +63,11 @@ void register_player(gd::Game& game) {
         scrPVPBattleSprite(g);
         return gd::Value(0);
     });
+
+    register_items(game);
+    register_shop(game);
+    register_effects(game);
+    register_cmenu(game);
 
 }
 
