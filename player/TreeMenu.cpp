@@ -68,8 +68,7 @@ const TreeTablePage* TreeTable::find(const std::string& key, int slot) const {
     return it == next.end() ? nullptr : &it->second;
 }
 
-TreeTable load_tree_table(gd::Game& game, const std::string& file, bool warp) {
-    std::string path = game.assets().dataDir() + "/" + file;
+TreeTable load_tree_table(gd::Game& game, const std::string& path, bool warp) {
     std::ifstream in(path);
     if (!in) throw std::runtime_error(path + ": missing");
     try {
@@ -102,13 +101,13 @@ TreeTable load_tree_table(gd::Game& game, const std::string& file, bool warp) {
 
 const TreeTable& skin_menu_tree(gd::Game& game) {
     auto& t = game.ext<TreeTables>();
-    if (!t.skin) t.skin = std::make_unique<TreeTable>(load_tree_table(game, "skin_menu_tree.json", false));
+    if (!t.skin) t.skin = std::make_unique<TreeTable>(load_tree_table(game, game.assets().dataDir() + "/skin_menu_tree.json", false));
     return *t.skin;
 }
 
 const TreeTable& warp_menu_tree(gd::Game& game) {
     auto& t = game.ext<TreeTables>();
-    if (!t.warp) t.warp = std::make_unique<TreeTable>(load_tree_table(game, "warp_menu_tree.json", true));
+    if (!t.warp) t.warp = std::make_unique<TreeTable>(load_tree_table(game, game.assets().dataDir() + "/warp_menu_tree.json", true));
     return *t.warp;
 }
 

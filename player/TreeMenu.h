@@ -57,7 +57,7 @@ struct TreeTable {
 // named throws std::runtime_error naming the file.
 const TreeTable& skin_menu_tree(gd::Game& game);
 const TreeTable& warp_menu_tree(gd::Game& game);
-TreeTable load_tree_table(gd::Game& game, const std::string& file, bool warp);
+TreeTable load_tree_table(gd::Game& game, const std::string& path, bool warp);
 
 class TreeMenu : public Layer {
 public:
