@@ -26,6 +26,8 @@ void register_pickers(gd::Game& game) {
         .field<double>("outfitlist", &SkinPreview::outfitlist)
         .field<double>("dance_speed", &SkinPreview::dance_speed);
     game.addKind<WarpMenu>("WarpMenu").field<int>("p", &WarpMenu::p);
+    // Placed by rooms where the emote menu must not open; no behaviour of its own.
+    game.addKind<gd::Instance>("EmoteBlocker");
     game.addKind<EmoteMenu>("EmoteMenu").field<int>("p", &EmoteMenu::p);
     game.addKind<PVPMenu>("PVPMenu")
         .field<std::string>("text", &PVPMenu::text)
