@@ -19,6 +19,11 @@ gd::Value arg(const std::vector<gd::Value>& a, size_t i) { return i < a.size() ?
 }  // namespace
 
 void register_pickers(gd::Game& game) {
+    // The two trees are checked at start-up: a broken table stops the game with
+    // its file and fault, not later in the middle of a pick.
+    skin_menu_tree(game);
+    warp_menu_tree(game);
+
     game.addKind<SkinMenu>("SkinMenu").field<int>("p", &SkinMenu::p);
     game.addKind<SkinPreview>("SkinPreview")
         .field<int>("preview", &SkinPreview::preview)
