@@ -193,18 +193,18 @@ TEST_F(overlays, LayerHandOvers) {
     struct Row {
         const char* kind;
         const char* key;
-        std::function<double(gd::Instance&)> state;  // what the key changes
+        std::function<double(gd::Instance*)> state;  // what the key changes (nullptr: gone)
         double before, after;
     };
-    auto field = [](const char* name) { return [name](gd::Instance& i) { return i.get(name).num(); }; };
+    auto field = [](const char* name) { return [name](gd::Instance* i) { return i->get(name).num(); }; };
     const Row rows[] = {
         {"SkinMenu", "DOWN", field("p"), 0, 1},
         {"WarpMenu", "DOWN", field("p"), 0, 1},
         {"EmoteMenu", "DOWN", field("p"), 1, 2},
         {"EnemyMenu", "LEFT", field("p"), 2, 1},
-        {"ManualMenu", "RIGHT", [](gd::Instance& i) { return i.image_index; }, 0, 1},
-        {"PlayerList", "DOWN", [](gd::Instance& i) { return i.y; }, 0, -2},
-        {"PVPMenu", "ESCAPE", [](gd::Instance& i) { return i.alive() ? 1.0 : 0.0; }, 1, 0},
+        {"ManualMenu", "RIGHT", [](gd::Instance* i) { return i->image_index; }, 0, 1},
+        {"PlayerList", "DOWN", [](gd::Instance* i) { return i->y; }, 0, -2},
+        {"PVPMenu", "ESCAPE", [](gd::Instance* i) { return i ? 1.0 : 0.0; }, 1, 0},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.kind);
@@ -214,19 +214,21 @@ TEST_F(overlays, LayerHandOvers) {
         t.press(r.key);
         t.down("RIGHT");
         t.run(1);
-        gd::Instance* l = g.create(r.kind);
-        ASSERT_NE(l, nullptr);
+        gd::Instance* created = g.create(r.kind);
+        ASSERT_NE(created, nullptr);
+        const int id = created->id();
+        auto l = [&] { return g.findAny(id); };
         t.run(3);
-        EXPECT_EQ(r.state(*l), r.before);
+        EXPECT_EQ(r.state(l()), r.before);
         // Pressed the frame after: taken by the layer, a frame later.
         t.press(r.key);
         t.run(1);
-        EXPECT_EQ(r.state(*l), r.before);
+        EXPECT_EQ(r.state(l()), r.before);
         t.run(1);
-        EXPECT_EQ(r.state(*l), r.after);
+        EXPECT_EQ(r.state(l()), r.after);
         EXPECT_DOUBLE_EQ(pl().x, x0);  // the avatar never had the keys
         t.up("RIGHT");
-        if (l->alive()) dynamic_cast<Layer*>(l)->close();
+        if (auto* open = dynamic_cast<Layer*>(l())) open->close();
         t.run(2);
         ASSERT_TRUE(layers_open(g).empty());
     }
