@@ -13,6 +13,7 @@
 #include "player/PVPMenu.h"
 #include "player/PlayerList.h"
 #include "player/SkinMenu.h"
+#include "player/TreeMenu.h"
 #include "player/WarpMenu.h"
 #include "tests/pickers/pickers_fixture.h"
 
@@ -27,8 +28,15 @@ struct MenuLog {
 class StandInMenu : public Layer {
 public:
     std::string opens;
+    std::string pickerOnConfirm;  // closes itself and opens this picker on confirm
     void onStep() override {
-        if (pressed(InputAction::primary)) game().ext<MenuLog>().primaries.push_back(game().frame());
+        if (pressed(InputAction::primary)) {
+            game().ext<MenuLog>().primaries.push_back(game().frame());
+            if (!pickerOnConfirm.empty()) {
+                close();
+                game().create(pickerOnConfirm);
+            }
+        }
         if (pressed(InputAction::c) && !opens.empty()) game().create(opens);
     }
 };
@@ -252,6 +260,28 @@ TEST_F(overlays, ClosingPressIsNotTakenByTheMenuBelow) {
     tap("Z");
     EXPECT_EQ(g.ext<MenuLog>().primaries.size(), 1u);
     EXPECT_EQ(g.global("encounterMode").num(), 0);
+}
+
+// The player's menu closes itself and opens a picker on its confirm: that
+// confirm does not select in the picker.
+TEST_F(overlays, ConfirmThatOpensAPickerIsNotTakenByIt) {
+    for (const char* kind : {"SkinMenu", "WarpMenu"}) {
+        SCOPED_TRACE(kind);
+        auto* menu = dynamic_cast<StandInMenu*>(g.create("CMenu"));
+        menu->pickerOnConfirm = kind;
+        player_stop(g);
+        t.run(1);
+        tap("Z");
+        auto* picker = dynamic_cast<TreeMenu*>(g.first(kind));
+        ASSERT_NE(picker, nullptr);
+        t.run(3);
+        EXPECT_EQ(picker->page.category, "Main");
+        EXPECT_EQ(g.global("playable").num(), 0);
+        tap("Z");
+        EXPECT_EQ(picker->page.category, "Gloamdeep");
+        picker->close();
+        t.run(1);
+    }
 }
 
 }  // namespace
