@@ -6,6 +6,7 @@
 #include "online/register_online.h"
 #include "platform/engine/game.h"
 #include "platform/engine/room_files.h"
+#include "player/register_pickers.h"
 #include "player/register_player.h"
 #include "world/register_world.h"
 
@@ -15,6 +16,7 @@ void setupGame(gd::Game& game, bool demo) {
     register_core(game);
     register_text(game);
     register_player(game);
+    register_pickers(game);
     register_online(game);
     register_battle(game);
     register_world(game);
