@@ -4,6 +4,7 @@
 #include "core/register_core.h"
 #include "core/text/register_text.h"
 #include "online/register_online.h"
+#include "online/register_title.h"
 #include "platform/engine/game.h"
 #include "player/register_player.h"
 #include "world/register_world.h"
@@ -15,8 +16,12 @@ void setupGame(gd::Game& game, bool demo) {
     register_text(game);
     register_player(game);
     register_online(game);
+    register_title(game);
     register_battle(game);
     register_world(game);
+    // Until the keyboard rooms are built, start-up goes straight on to the title.
+    if (int keys = game.roomNumber("room_keys"); keys >= 0 && !game.roomDefined(keys))
+        game.defineRoom(keys).setup = [](gd::Game& g) { g.gotoRoom(g.roomNumber("room_mainmenu")); };
     int demoRoom = registerDemo(game);
     int begin = game.roomNumber("room_begin");
     game.setFirstRoom(demo || begin < 0 || !game.kind("GlobalCont") ? demoRoom : begin);
