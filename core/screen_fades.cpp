@@ -22,16 +22,20 @@ void effFadeToBlack::onCreate() {
     alarm[0] = fadeSpeed;
 }
 
+// The hold after the fade re-arms the same timer: a second timer armed inside the
+// first's handler would count down once in that same frame.
 void effFadeToBlack::onAlarm(int n) {
-    if (n == 0 && run == 1) {
-        alarm[0] = fadeSpeed;
+    if (n != 0) return;
+    if (run == 1) {
         fadeAlpha += 0.2;
         if (gd::approxLE(1, fadeAlpha)) {
             fadeAlpha = 1;
             run = 0;
-            alarm[1] = 30;
+            alarm[0] = 30;
+        } else {
+            alarm[0] = fadeSpeed;
         }
-    } else if (n == 1) {
+    } else {
         game().gotoRoom(newRoom);
         destroy();
     }
@@ -46,15 +50,17 @@ void effBlackToFade::onCreate() {
 }
 
 void effBlackToFade::onAlarm(int n) {
-    if (n == 0 && run == 1) {
-        alarm[0] = fadeSpeed;
+    if (n != 0) return;
+    if (run == 1) {
         fadeAlpha -= 0.02;
         if (gd::approxLE(fadeAlpha, 0)) {
             fadeAlpha = 0;
             run = 0;
-            alarm[1] = 30;
+            alarm[0] = 30;
+        } else {
+            alarm[0] = fadeSpeed;
         }
-    } else if (n == 1) {
+    } else {
         destroy();
     }
 }
