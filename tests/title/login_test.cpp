@@ -285,3 +285,58 @@ TEST(BanScreen, BlankReasonsLongReasonsAndRounding) {
 
 }  // namespace
 }  // namespace title_test
+
+namespace title_test {
+namespace {
+
+// The on-screen Enter performs the pages' Enter key-presses, password page first.
+void onScreenEnter(gd::Game& g) {
+    for (const char* kind : {"AndroidPassword", "AndroidUsername"})
+        for (gd::Instance* i : g.all(kind)) i->onKeyPress(gd::vk::Enter);
+}
+
+TEST_F(LoginScreen, AndroidTwoPagesLogInAndPauseGoesBackOnePage) {
+    auto& t = open("room_zov", true);
+    gd::Game& g = t.game();
+    t.run(1);
+    EXPECT_FALSE(g.exists("LoginUsername"));
+    auto* user = g.first<AndroidUsername>();
+    auto* pass = g.first<AndroidPassword>();
+    ASSERT_NE(user, nullptr);
+    ASSERT_NE(pass, nullptr);
+    EXPECT_TRUE(user->visible);
+    EXPECT_FALSE(pass->visible);
+    g.global("_keyboard_string") = "ali#ce";
+    t.run(2);
+    EXPECT_EQ(user->text, "alice");
+    onScreenEnter(g);
+    t.run(1);
+    EXPECT_FALSE(user->visible);
+    EXPECT_TRUE(pass->visible);
+    EXPECT_NEAR(g.backgrounds()[3].alpha, 1, 1e-9);
+    EXPECT_NEAR(g.backgrounds()[2].alpha, 0, 1e-9);
+
+    // Pause on the password page only goes back to the user-name page.
+    g.global("_keyboard_string") = "typo";
+    t.run(2);
+    t.press("ESCAPE");
+    t.run(3);
+    EXPECT_TRUE(user->visible);
+    EXPECT_FALSE(pass->visible);
+    EXPECT_FALSE(g.exists("effFadeToBlack"));
+    EXPECT_EQ(g.global("_keyboard_string").str(), "alice");
+
+    onScreenEnter(g);
+    t.run(1);
+    g.global("_keyboard_string") = kPassword;
+    t.run(2);
+    EXPECT_EQ(pass->shown, std::string(8, '*'));
+    ASSERT_TRUE(until(t, [&] { return svc_account_exists(g, "alice") == 1; }));
+    onScreenEnter(g);
+    EXPECT_EQ(g.global("editable").i(), 0);
+    EXPECT_TRUE(pass->visible);  // the page stays while the login runs
+    ASSERT_TRUE(until(t, [&] { return g.roomIndex() == room(g, "room_menu"); }, 15));
+}
+
+}  // namespace
+}  // namespace title_test
