@@ -11,6 +11,13 @@
 
 namespace gloam {
 
+namespace {
+struct KeysPassThrough : gd::Instance {
+    void onStep() override { game().gotoRoom(game().roomNumber("room_mainmenu")); }
+    void onDraw() override {}
+};
+}  // namespace
+
 void setupGame(gd::Game& game, bool demo) {
     register_core(game);
     register_text(game);
@@ -19,9 +26,11 @@ void setupGame(gd::Game& game, bool demo) {
     register_title(game);
     register_battle(game);
     register_world(game);
-    // Until the keyboard rooms are built, start-up goes straight on to the title.
-    if (int keys = game.roomNumber("room_keys"); keys >= 0 && !game.roomDefined(keys))
-        game.defineRoom(keys).setup = [](gd::Game& g) { g.gotoRoom(g.roomNumber("room_mainmenu")); };
+    // Until the keyboard rooms are built, start-up goes on to the title after one frame there.
+    if (int keys = game.roomNumber("room_keys"); keys >= 0 && !game.roomDefined(keys)) {
+        game.addKind<KeysPassThrough>("KeysPassThrough");
+        game.defineRoom(keys).place("KeysPassThrough", 0, 0);
+    }
     int demoRoom = registerDemo(game);
     int begin = game.roomNumber("room_begin");
     game.setFirstRoom(demo || begin < 0 || !game.kind("GlobalCont") ? demoRoom : begin);
