@@ -23,6 +23,12 @@ struct LoginAttempt {
     bool abandoned = false;
 };
 
+// The typed passwords stay out of the global values, which state dumps write out.
+struct LoginSecrets {
+    std::string password, password_android;
+};
+LoginSecrets& secrets(gd::Game& g) { return g.ext<LoginSecrets>(); }
+
 std::string strip(std::string s, char c) {
     std::erase(s, c);
     return s;
@@ -162,9 +168,9 @@ void LoginUsername::onEndStep() {
             // A click on a field while a login runs focuses it; that must not start a second login.
             const std::string user = g.global("username").str();
             if (global_int(g, "editable") == 1 && svc_account_exists(g, user) == 1) {
-                const std::string pass = g.global("password").str();
+                const std::string pass = secrets(g).password;
                 g.global("username") = "";
-                g.global("password") = "";
+                secrets(g).password.clear();
                 g.global("focus") = 0;
                 g.global("focus2") = 0;
                 g.global("editable") = 0;
@@ -194,7 +200,7 @@ void LoginPassword::onCreate() {
 void LoginPassword::onEndStep() {
     gd::Game& g = game();
     gd::Input& in = g.input();
-    g.global("password") = text;
+    secrets(g).password = text;
     const bool focused = global_int(g, "focus2") == 1;
     if (focused && global_int(g, "editable") == 1) {
         if (follows(text, in.pressed(gd::vk::Backspace))) text = in.keyboardString;
@@ -269,11 +275,11 @@ void AndroidPassword::onCreate() {
 
 void AndroidPassword::onEndStep() {
     gd::Game& g = game();
-    g.global("password_android") = text;
+    secrets(g).password_android = text;
     drawsCaret = visible;
     if (visible) {
         show_layer(g, 3, layer_alpha(g));
-        g.global("password") = text;
+        secrets(g).password = text;
         if (global_int(g, "editable") == 1) {
             if (follows(text, on_screen_backspace(g) == 1)) text = keyboard_string(g);
             else set_keyboard_string(g, text);
@@ -302,9 +308,9 @@ void AndroidPassword::onKeyPress(int key) {
     gd::Game& g = game();
     const std::string user = g.globalOr("username_android", "").str();
     if (svc_account_exists(g, user) != 1 || global_int(g, "editable") != 1) return;
-    const std::string pass = g.globalOr("password_android", "").str();
+    const std::string pass = secrets(g).password_android;
     g.global("username_android") = "";
-    g.global("password_android") = "";
+    secrets(g).password_android.clear();
     g.global("editable") = 0;
     start_login(g, user, pass);
 }
@@ -425,20 +431,21 @@ void zov_login_enter(gd::Game& game, int code, const std::string& text) {
 namespace gloam {
 
 namespace {
+// A password field shows only its stars to the state dump.
 template <class T>
-void field_fields(gd::KindBuilder<T> b) {
-    b.field("text", static_cast<std::string T::*>(&LoginField::text))
-        .field("shown", static_cast<std::string T::*>(&LoginField::shown))
+void field_fields(gd::KindBuilder<T> b, bool secret) {
+    if (!secret) b.field("text", static_cast<std::string T::*>(&LoginField::text));
+    b.field("shown", static_cast<std::string T::*>(&LoginField::shown))
         .field("caret", static_cast<int T::*>(&LoginField::caret));
 }
 }  // namespace
 
 void register_login_screen(gd::Game& game) {
     game.addKind<LoginTitle>("LoginTitle");
-    field_fields(game.addKind<LoginUsername>("LoginUsername"));
-    field_fields(game.addKind<LoginPassword>("LoginPassword"));
-    field_fields(game.addKind<AndroidUsername>("AndroidUsername"));
-    field_fields(game.addKind<AndroidPassword>("AndroidPassword"));
+    field_fields(game.addKind<LoginUsername>("LoginUsername"), false);
+    field_fields(game.addKind<LoginPassword>("LoginPassword"), true);
+    field_fields(game.addKind<AndroidUsername>("AndroidUsername"), false);
+    field_fields(game.addKind<AndroidPassword>("AndroidPassword"), true);
     game.addKind<LoginButton>("LoginButton");
     game.addKind<LoginRegister>("LoginRegister");
     game.addKind<RegisterObj>("RegisterObj");

@@ -2,6 +2,7 @@
 
 #include "core/KeyCont.h"
 #include "core/core_util.h"
+#include "core/game_lists.h"
 #include "core/installation.h"
 #include "core/screen_fades.h"
 #include "core/toasts.h"
@@ -175,8 +176,12 @@ void room_mainmenu_setup(gd::Game& g) {
     scrPVPBattleSprite(g);
 
     g.global("FakeName") = "";
-    for (const char* name : {"dummyExists", "ghost", "anticlip", "Level", "step", "debug", "enemyList", "drops", "inventory"})
+    for (const char* name : {"dummyExists", "ghost", "anticlip", "Level", "step", "debug"}) g.global(name) = 0;
+    // The player load makes new lists: the old ones go, not just their references.
+    for (const char* name : {"enemyList", "drops", "inventory"}) {
+        if (list_of(g, name)) list_free(g, g.global(name).i());
         g.global(name) = 0;
+    }
 
     presence_init(g, installation(g).presenceAppId);
     presence_set_details(g, "Main Menu");

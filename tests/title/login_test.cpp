@@ -140,8 +140,12 @@ TEST_F(LoginScreen, FieldsKeepThirtyCharactersAndTheUserNameNoHash) {
     t.run(3);
     t.script("0 type pa#ss");
     t.run(3);
-    EXPECT_EQ(field(g, "LoginPassword")->get("text").str(), "pa#ss");
+    EXPECT_EQ(g.first<LoginPassword>()->text, "pa#ss");
     EXPECT_EQ(field(g, "LoginPassword")->get("shown").str(), "*****");
+    // Neither the state dump's globals nor the field's dumped values hold it.
+    t.run(1);
+    for (const auto& [name, value] : g.globals()) EXPECT_EQ(value.str().find("pa#ss"), std::string::npos) << name;
+    EXPECT_EQ(g.first<LoginPassword>()->kind().field("text"), nullptr);
 }
 
 TEST_F(LoginScreen, PauseFadesBackToTheTitleAndALateSuccessIsDropped) {

@@ -1,5 +1,6 @@
 // The title room from start-up: its set-up, the three entries and their routes,
 // the touch-control screen, and the two screen fades.
+#include "core/game_lists.h"
 #include "online/title_menu.h"
 #include "platform/presence/presence.h"
 #include "tests/title/title_fixture.h"
@@ -39,12 +40,16 @@ TEST(TitleRoom, StartUpReachesTheTitleWhoseSetUpCleansTheSession) {
     g.create("ZOV")->persistent = true;
     for (const char* name : {"ghost", "anticlip", "debug", "Level"}) g.global(name) = 1;
     g.global("FakeName") = "someone";
+    const int listsBefore = list_count(g);
+    for (const char* name : {"enemyList", "drops", "inventory"}) g.global(name) = list_create(g);
     g.gotoRoom(room(g, "room_mainmenu"));
     t.run(2);
     EXPECT_FALSE(g.exists("ZOV"));
     for (const char* name : {"ghost", "anticlip", "debug", "Level", "step", "dummyExists"})
         EXPECT_EQ(g.global(name).num(), 0) << name;
     EXPECT_EQ(g.global("FakeName").str(), "");
+    EXPECT_EQ(list_count(g), listsBefore);  // the session's lists are freed, not just dropped
+    EXPECT_EQ(g.global("inventory").num(), 0);
     EXPECT_FALSE(g.input().cursorVisible);
     const PresenceFields& p = presence_fields(g);
     EXPECT_GE(p.inits, 2);
