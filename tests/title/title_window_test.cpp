@@ -88,6 +88,29 @@ TEST(TitleWindow, StartUpReachesTheTitleOnScreen) {
             for (int x = 0; x < shot->w; ++x) bannerWhite += pixel(x, y) == 0xFFFFFFFFu;
         EXPECT_GT(bannerWhite, 50);
         SDL_FreeSurface(shot);
+
+        // "Acceder" leads on; the login room then shows its form and the typed name.
+        game.gotoRoom(game.roomNumber("room_zov"));
+        ASSERT_TRUE(game.runFrame());
+        game.input().typeText("alice");
+        for (int f = 0; f < 5; ++f) ASSERT_TRUE(game.runFrame());
+        const std::string loginShot = shotPath + ".login.bmp";
+        ASSERT_TRUE(sdl->saveScreenshot(loginShot));
+        raw = SDL_LoadBMP(loginShot.c_str());
+        ASSERT_NE(raw, nullptr) << SDL_GetError();
+        shot = SDL_ConvertSurfaceFormat(raw, SDL_PIXELFORMAT_ARGB8888, 0);
+        SDL_FreeSurface(raw);
+        ASSERT_NE(shot, nullptr);
+        long form = 0, text = 0;
+        for (int y = 0; y < shot->h; ++y)
+            for (int x = 0; x < shot->w; ++x) {
+                const Uint32 p = pixel(x, y);
+                form += p != 0xFF000000u;
+                if (y > 185 && y < 215) text += p == 0xFFFFFFFFu;
+            }
+        EXPECT_GT(form, 200000) << "the form's backdrop fills the screen";
+        EXPECT_GT(text, 20) << "the typed user name in the field";
+        SDL_FreeSurface(shot);
     }
     std::filesystem::remove_all(dir);
 }
