@@ -2,6 +2,7 @@
 // the 80-frame wait, and the reset room's door.
 #include "online/post_login_menu.h"
 #include "online/zov_save.h"
+#include "platform/service/protocol.h"
 #include "player/Player.h"
 #include "tests/title/title_fixture.h"
 
@@ -34,6 +35,19 @@ protected:
         for (const gd::DrawCmd& c : texts(g))
             if (c.text == text && c.colour == colour) return &(found = c);
         return nullptr;
+    }
+    // What the server holds in this player's store, as "section/key=value" lines.
+    std::vector<std::string> serverStore(const std::string& user) {
+        auto storage = gd::server::openSqlite(db);
+        std::vector<std::string> out;
+        for (const auto& e : storage->playerStore(storage->accountByName(user)->id))
+            out.push_back(e.section + "/" + e.key + "=" + gd::service::toJson(e.value).dump());
+        return out;
+    }
+    static bool holds(const std::vector<std::string>& store, const std::string& prefix) {
+        for (const auto& l : store)
+            if (l.rfind(prefix, 0) == 0) return true;
+        return false;
     }
     // A saved record: level 7 at a save point (through the save record's own call).
     static void save(gd::Game& g, double level, const std::string& place) {
@@ -89,12 +103,16 @@ TEST_F(PostLoginMenu, SavedAccountSeesContinueWithLevelAndPlaceAndResetChangesNo
     ASSERT_NE(place, nullptr);
     EXPECT_NEAR(place->alpha, 1, 1e-9);
 
+    t.run(30);  // writes reach the server
+    const auto storeBefore = serverStore("bobby");
     t.press("UP");
     t.run(3);
     EXPECT_EQ(menu(g)->p, 1);
     t.press("ENTER");
     ASSERT_TRUE(t.runUntilRoom(room(g, "room_keys2"), 90));
     EXPECT_EQ(zov_player_ini_read(g, "Stat", "Karvoth", 0).num(), 7);
+    t.run(30);
+    EXPECT_EQ(serverStore("bobby"), storeBefore);  // choosing Reset writes nothing
 }
 
 TEST_F(PostLoginMenu, ResetDoorWipesTheRecordAndLoadsThePlayerAgain) {
@@ -117,6 +135,10 @@ TEST_F(PostLoginMenu, ResetDoorWipesTheRecordAndLoadsThePlayerAgain) {
     EXPECT_EQ(zov_player_ini_read(g, "Stat", "Karvoth", 0).num(), 0);
     EXPECT_EQ(zov_player_ini_read(g, "Pos", "Place", "--").str(), "--");
     EXPECT_EQ(g.global("initReset").num(), 0);
+    t.run(30);
+    const auto store = serverStore("carol");
+    EXPECT_FALSE(holds(store, "Stat/Karvoth=")) << "the wiped level must not stay on the server";
+    EXPECT_FALSE(holds(store, "Pos/"));
 }
 
 }  // namespace
