@@ -79,9 +79,10 @@ void MenuGame::onDraw() {
     g.setVAlign(gd::VAlign::Middle);
     const std::string labels[2] = {firstLabel(), "Reset"};
     for (int i = 0; i < 2; ++i) {
-        g.drawTextColour(cx + 2, restY(i) + 2, labels[i], gd::kBlack, 1);
-        if (p == i) g.drawTextColour(main_x[i], main_y[i], "> " + labels[i] + " <", gd::kWhite, 1);
-        else g.drawTextColour(cx, restY(i), labels[i], kGrey, 1);
+        const std::string shown = p == i ? "> " + labels[i] + " <" : labels[i];
+        g.drawTextColour(cx + 2, restY(i) + 2, shown, gd::kBlack, 1);
+        if (p == i) g.drawTextColour(main_x[i], main_y[i], shown, gd::kWhite, 1);
+        else g.drawTextColour(cx, restY(i), shown, kGrey, 1);
     }
     const bool saved = newGame != 0;
     if (saved) {
