@@ -1,5 +1,7 @@
 // The title room from start-up: its set-up, the three entries and their routes,
 // the touch-control screen, and the two screen fades.
+#include <fstream>
+
 #include "core/game_lists.h"
 #include "online/title_menu.h"
 #include "platform/presence/presence.h"
@@ -200,6 +202,35 @@ TEST(ScreenFades, BlackToFadeMadeBeforeARoomChangePlaysInTheNewRoom) {
     EXPECT_NEAR(g.first("effBlackToFade")->get("fadeAlpha").num(), 0, 1e-9);
     t.run(30);
     EXPECT_FALSE(g.exists("effBlackToFade"));
+}
+
+}  // namespace
+}  // namespace title_test
+
+namespace title_test {
+namespace {
+
+TEST(TitleRoom, RegistrationPageComesFromTheInstallationWhenSet) {
+    const std::filesystem::path dir = gd::test::makeTempDir("gd-title-install");
+    {
+        std::ofstream(dir / "installation.ini") << "[service]\nregister_page = https://accounts.example.org/join\n";
+        gd::test::Options o;
+        o.start = false;
+        o.configDir = dir.string();
+        o.serverUrl = "wss://play.example.org:7160/";
+        gd::test::TestGame t(o);
+        EXPECT_EQ(registration_page(t.game()), "https://accounts.example.org/join");
+    }
+    {
+        std::ofstream(dir / "installation.ini") << "[service]\nregister_page =\n";
+        gd::test::Options o;
+        o.start = false;
+        o.configDir = dir.string();
+        o.serverUrl = "wss://play.example.org:7160/";
+        gd::test::TestGame t(o);
+        EXPECT_EQ(registration_page(t.game()), "https://play.example.org:7160/register");
+    }
+    std::filesystem::remove_all(dir);
 }
 
 }  // namespace
