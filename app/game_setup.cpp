@@ -4,6 +4,7 @@
 #include "core/register_core.h"
 #include "core/text/register_text.h"
 #include "online/register_online.h"
+#include "online/register_title.h"
 #include "platform/engine/game.h"
 #include "platform/engine/room_files.h"
 #include "player/register_pickers.h"
@@ -18,6 +19,7 @@ void setupGame(gd::Game& game, bool demo) {
     register_player(game);
     register_pickers(game);
     register_online(game);
+    register_title(game);
     register_battle(game);
     register_world(game);
     // The authored rooms (data/rooms), once every kind they place is registered. A room's

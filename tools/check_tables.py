@@ -242,7 +242,7 @@ def check_world_tables(data_dir, t):
         size = room.get("size")
         if not (isinstance(size, list) and len(size) == 2 and all(isinstance(v, int) and v > 0 for v in size)):
             err(f"rooms/{name}.json: size {size!r}")
-        for layer in room.get("tiles", []) + room.get("backgrounds", []):
+        for layer in room.get("tiles", []) + [b for b in room.get("backgrounds", []) if "sprite" in b]:
             if layer.get("sprite") not in sprites_name:
                 err(f"rooms/{name}.json: sprite {layer.get('sprite')!r} not in sprites.json")
         for w in room.get("walls", []):
@@ -432,7 +432,8 @@ def check_room_files(data_dir, t):
                 if not isinstance(o, dict):
                     err(f"{label} {key}[{i}]: not an object")
                     continue
-                need_sprite(f"{key}[{i}]", o.get("sprite"))
+                if key == "tiles" or "sprite" in o:  # a background may be a bare colour layer
+                    need_sprite(f"{key}[{i}]", o.get("sprite"))
                 if key == "tiles":
                     if ("rect" in o) == ("at" in o):
                         err(f"{label} tiles[{i}]: a tile has either rect or at")

@@ -1122,6 +1122,18 @@ void Game::setClipboard(const std::string& s) {
     else clipboard_ = s;
 }
 std::string Game::clipboard() const { return backend_ ? backend_->clipboard() : clipboard_; }
+std::string Game::osName() const {
+    if (cfg_.android) return "android";
+    if (!cfg_.os.empty()) return cfg_.os;
+#if defined(_WIN32)
+    return "windows";
+#elif defined(__APPLE__)
+    return "macos";
+#else
+    return "linux";
+#endif
+}
+
 void Game::openUrl(const std::string& url) {
     if (backend_) backend_->openUrl(url);
     debug("open link " + url);

@@ -37,6 +37,7 @@ struct GameConfig {
     std::string userDataDir; // the embedded server's database
     std::string serverUrl;   // empty: the embedded server
     bool android = false;    // run the Android paths
+    std::string os;          // the operating system's name; empty: the one this was built for
     uint64_t seed = 0;       // 0: seeded from the clock
     bool fixedSeed = false;
     int screenW = 640, screenH = 480;
@@ -214,6 +215,9 @@ public:
     double mouseRoomX() const;
     double mouseRoomY() const;
     bool isAndroid() const { return cfg_.android; }
+    // "android", "windows", "macos" or "linux": --android, then the configured name, then the build's.
+    std::string osName() const;
+    void setOsName(std::string os) { cfg_.os = std::move(os); }  // tests of another system's paths
     void setFullscreen(bool on);
     bool fullscreen() const;
     void setClipboard(const std::string& s);

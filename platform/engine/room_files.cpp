@@ -131,7 +131,7 @@ void readRoom(Game& game, const json& doc, RoomDef*& out) {
     each(doc, "backgrounds", 8, [&](const json& o) {
         onlyKeys(o, {"sprite", "hspeed", "alpha", "tiled"});
         BackgroundLayer b;
-        b.sprite = sprite(game, o);
+        if (o.contains("sprite")) b.sprite = sprite(game, o);  // a layer without one: only its colour
         if (o.contains("hspeed")) b.hspeed = number(o["hspeed"], "hspeed");
         if (o.contains("alpha")) b.alpha = number(o["alpha"], "alpha");
         if (o.contains("tiled")) b.tiled = o["tiled"].get<bool>();

@@ -7,10 +7,17 @@
 #include "platform/engine/game.h"
 
 struct PresenceFields {
+    std::string appId;  // as given to presence_init
     std::string details, state, smallImage, smallText, largeImage, largeText;
     std::int64_t startTime = 0;
     int updates = 0;
+    int inits = 0;
 };
+
+// Starting again (every title entry does) keeps the fields; the client ignores a repeat.
+void presence_init(gd::Game& game, const std::string& applicationId);
+void presence_set_large_image(gd::Game& game, const std::string& key);
+void presence_set_large_text(gd::Game& game, const std::string& text);
 
 void presence_set_details(gd::Game& game, const std::string& text);
 void presence_set_state(gd::Game& game, const std::string& text);

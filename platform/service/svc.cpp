@@ -201,6 +201,7 @@ void dispatch(Game& g, SvcState& s, std::vector<Notification>& notes) {
 }  // namespace
 
 Client& client(Game& g) { return state(g).client; }
+std::string serverAddress(Game& g) { return serverUrl(g, state(g)); }
 int embeddedServerPort(Game& g) {
     auto* s = g.extIf<SvcState>();
     return s && s->embedded ? s->embedded->port() : 0;

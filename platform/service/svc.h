@@ -19,6 +19,9 @@ namespace gd::service {
 // The game's own client (created on first use) and, while one runs, the embedded server's port.
 Client& client(Game& g);
 int embeddedServerPort(Game& g);
+// The address the client connects to (ws://host:port), starting the embedded server
+// when none is configured.
+std::string serverAddress(Game& g);
 }  // namespace gd::service
 
 // ---- set-up and pump ----
