@@ -3,6 +3,7 @@
 // through the svc_ calls (the game's own host object pumps the client).
 #include <gtest/gtest.h>
 
+#include <array>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -27,19 +28,21 @@ struct LoopbackAccount {
 
 class LoopbackServer {
 public:
-    explicit LoopbackServer(const std::vector<LoopbackAccount>& accounts, bool highscoreLists = true) {
+    // gameStore: (section, key, value) rows of the game-wide store.
+    explicit LoopbackServer(const std::vector<LoopbackAccount>& accounts, bool highscoreLists = true,
+                            const std::vector<std::array<std::string, 3>>& gameStore = {}) {
         dir = makeTempDir("gd-loopback");
         db = (dir / "server.db").string();
         cfg.quiet = true;
         cfg.hashCost = {1, 8 * 1024};
         auto store = server::openSqlite(db);
-        server::ops::init(*store);
+        if (highscoreLists) EXPECT_EQ(server::ops::init(*store), "");  // init creates the six lists
         for (const auto& a : accounts) {
             EXPECT_EQ(server::ops::createUser(*store, a.name, "secret99", "", cfg.hashCost), "");
             if (a.admin) EXPECT_EQ(server::ops::setAdmin(*store, a.name, a.admin), "");
             if (a.staff) EXPECT_EQ(server::ops::setStaff(*store, a.name, true), "");
         }
-        if (highscoreLists) EXPECT_EQ(server::ops::createHighscoreLists(*store), "");
+        for (const auto& [sec, key, value] : gameStore) EXPECT_EQ(server::ops::setGameStore(*store, sec, key, value), "");
         store.reset();
         start();
     }
