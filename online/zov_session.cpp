@@ -63,7 +63,8 @@ void startDuel(gd::Game& g, int role, std::int64_t opponent, const std::string& 
     g.global("buttonColor") = static_cast<double>(kDuelOrange);
     g.global("user") = role;
     g.global("lastID") = static_cast<double>(opponent);
-    g.global("lastOpponent") = name;
+    // Once the other side moved sessions its values may be gone: keep the name recorded earlier.
+    if (!name.empty()) g.global("lastOpponent") = name;
     svc_session_join(g, session);
     if (auto* list = list_of(g, "enemyList")) list->push_back(kPlayerEnemy);
     call_if(g, "pvp_start", {static_cast<double>(opponent), role == 1 ? 1 : 0});
@@ -160,6 +161,7 @@ void zov_p2p(gd::Game& game, int message, std::int64_t sender, const std::vector
         if (!skinCanDuel(g) || sender == 0 || sender != gid(g, "pvpAcceptedID")) return;
         g.global("lastID") = static_cast<double>(sender);
         g.global("lastOpponent") = svc_other_get_string(g, sender, "name");
+        if (g.global("lastOpponent").str().empty()) g.global("lastOpponent") = strArg(args, 0);
         return;
     case peer::pvp_begin_guest: {
         if (!skinCanDuel(g) || sender == 0 || sender != gid(g, "pvpAcceptedID")) return;
