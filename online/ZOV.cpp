@@ -158,7 +158,8 @@ void Updater::onStep() {
     gd::Game& g = game();
     g.global("playable") = 0;
     if (key_pressed(g, InputAction::primary)) {
-        g.openUrl(installation(g).downloadPage);
+        const std::string& page = installation(g).downloadPage;
+        if (!page.empty()) g.openUrl(page);
         g.end();
     }
 }

@@ -27,6 +27,11 @@ struct Peer {
     gloam::Player* player() { return g().first<gloam::Player>(); }
     std::int64_t id() { return svc_self_id(g()); }
     gd::service::Client& client() { return gd::service::client(g()); }
+    int chatExact(const std::string& text) {
+        int n = 0;
+        for (const auto& l : client().chatLog()) n += l.text == text;
+        return n;
+    }
     // Local and received chat lines containing text.
     int chatLines(const std::string& text) {
         int n = 0;
