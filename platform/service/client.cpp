@@ -55,6 +55,25 @@ Url parseUrl(const std::string& text) {
     return u;
 }
 
+// Whether the frames hold the answer of every request id in ids, or a dropped line.
+bool answeredIn(const std::vector<json>& frames, const std::set<std::int64_t>& ids) {
+    std::size_t found = 0;
+    for (const json& f : frames) {
+        const auto t = f.find("t");
+        if (t == f.end() || !t->is_string()) continue;
+        if (*t == "_lost") return true;
+        if (*t != "b") continue;
+        const auto ev = f.find("ev");
+        if (ev == f.end() || !ev->is_array()) continue;
+        for (const json& e : *ev) {
+            if (!e.is_object()) continue;
+            const auto id = e.find("id");
+            if (id != e.end() && id->is_number_integer() && ids.count(id->get<std::int64_t>())) ++found;
+        }
+    }
+    return found >= ids.size();
+}
+
 }  // namespace
 
 // One connection attempt and its socket thread. A reconnect makes a new one.
@@ -107,21 +126,7 @@ public:
     // Whether every request id in `ids` has its answer waiting in the inbox (or the line dropped).
     bool answered(const std::set<std::int64_t>& ids) {
         std::lock_guard lock(mutex_);
-        std::size_t found = 0;
-        for (const json& f : inbound_) {
-            const auto t = f.find("t");
-            if (t == f.end() || !t->is_string()) continue;
-            if (*t == "_lost") return true;
-            if (*t != "b") continue;
-            const auto ev = f.find("ev");
-            if (ev == f.end() || !ev->is_array()) continue;
-            for (const json& e : *ev) {
-                if (!e.is_object()) continue;
-                const auto id = e.find("id");
-                if (id != e.end() && id->is_number_integer() && ids.count(id->get<std::int64_t>())) ++found;
-            }
-        }
-        return found >= ids.size();
+        return answeredIn(inbound_, ids);
     }
 
 private:
@@ -316,8 +321,13 @@ void Client::request(json msg, Reply onReply) {
 
 bool Client::waitForAnswers(double seconds) {
     if (waiting_.empty() || !socket_) return true;
+    // Answers latched before and not yet handed over count too.
+    std::set<std::int64_t> open;
+    for (std::int64_t id : waiting_)
+        if (!answeredIn(latched_, {id})) open.insert(id);
+    if (open.empty()) return true;
     const double deadline = nowSeconds() + seconds;
-    while (!socket_->answered(waiting_)) {
+    while (!socket_->answered(open)) {
         if (nowSeconds() > deadline) return false;
         std::this_thread::sleep_for(std::chrono::microseconds(500));
     }
