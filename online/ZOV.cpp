@@ -197,6 +197,14 @@ void register_zov(gd::Game& game) {
     });
 
     // until room files load
+    for (const char* name : {"room_zov_connect", "room_disconnect", "room_update"}) {
+        gd::RoomDef& r = game.defineRoom(name);
+        r.width = 320;
+        r.height = 240;
+        r.views[0].enabled = true;
+        r.views[0].w = 320;
+        r.views[0].h = 240;
+    }
     game.defineRoom("room_zov_connect").place("CrashController", 0, 0);
     game.defineRoom("room_zov_connect").setup = [](gd::Game& g) {
         svc_keyboard_window_close(g);

@@ -29,7 +29,9 @@ struct DoorGame {
         t->defineRoom("room_ruins_puzzle1").place(doorKind, 50, 50, settings);
         t->defineRoom("room_ruins_puzzle2").setup = [this](gd::Game&) { ++entries; };
         boot_to(t, room_no(t, "room_unused_255"));
-        if (server) EXPECT_TRUE(gd::test::svc_test_login(t, "alice"));
+        if (server) {
+            EXPECT_TRUE(gd::test::svc_test_login(t, "alice"));
+        }
         gd::Instance* p = t->create("Player", 100, 100);
         EXPECT_NE(p, nullptr);
         t->gotoRoom(room_no(t, "room_ruins_puzzle1"));

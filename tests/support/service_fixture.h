@@ -36,11 +36,17 @@ public:
         cfg.quiet = true;
         cfg.hashCost = {1, 8 * 1024};
         auto store = server::openSqlite(db);
-        if (highscoreLists) EXPECT_EQ(server::ops::init(*store), "");  // init creates the six lists
+        if (highscoreLists) {
+            EXPECT_EQ(server::ops::init(*store), "");  // init creates the six lists
+        }
         for (const auto& a : accounts) {
             EXPECT_EQ(server::ops::createUser(*store, a.name, "secret99", "", cfg.hashCost), "");
-            if (a.admin) EXPECT_EQ(server::ops::setAdmin(*store, a.name, a.admin), "");
-            if (a.staff) EXPECT_EQ(server::ops::setStaff(*store, a.name, true), "");
+            if (a.admin) {
+                EXPECT_EQ(server::ops::setAdmin(*store, a.name, a.admin), "");
+            }
+            if (a.staff) {
+                EXPECT_EQ(server::ops::setStaff(*store, a.name, true), "");
+            }
         }
         for (const auto& [sec, key, value] : gameStore) EXPECT_EQ(server::ops::setGameStore(*store, sec, key, value), "");
         store.reset();
