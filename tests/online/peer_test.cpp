@@ -96,6 +96,45 @@ TEST_F(onlinePeers, DuelHandOffTakesOnlyThePlayersInvolved) {
     EXPECT_EQ(b.g().global("lastID").num(), a.id());
 }
 
+// A stand-in for the duel's opponent figure, which the battle system builds.
+struct TestEnemy : gd::Instance {};
+
+TEST_F(onlinePeers, DuelMessagesOnlyFromTheOpponentAndInTheDuelRoom) {
+    Peer& a = open("alice");
+    Peer& b = open("bobby");
+    Peer& d = open("dave");
+    meet(a, b);
+    join_overworld_session(d.g());
+    ASSERT_TRUE(until([&] { return sameSession(); }));
+    svc_self_set(b.g(), "HP", 17);
+    svc_self_set(b.g(), "maxHP", 20);
+    a.g().addKind<TestEnemy>("PlayerEnemy");
+    a.g().global("lastID") = static_cast<double>(b.id());
+    gd::Instance* enemy = a.g().create("PlayerEnemy", 50, 50);
+    enemy->persistent = true;
+
+    // Outside the duel room even the opponent's messages are dropped.
+    svc_p2p_send(b.g(), peer::pvp_spare_offer, a.id());
+    settle();
+    EXPECT_EQ(enemy->get("sparable").num(), 0);
+
+    const int pvp = a.g().roomNumber("room_pvp");
+    a.g().defineRoom(pvp);
+    a.g().gotoRoom(pvp);
+    ASSERT_TRUE(until([&] { return a.g().roomIndex() == pvp && svc_other_get_real(a.g(), b.id(), "HP") == 17; }));
+    svc_p2p_send(d.g(), peer::pvp_spare_offer, a.id());
+    svc_p2p_send(d.g(), peer::pvp_damage_taken, a.id(), 3.0);
+    settle();
+    EXPECT_EQ(enemy->get("sparable").num(), 0);
+    EXPECT_EQ(enemy->get("shake").num(), 0);
+
+    svc_p2p_send(b.g(), peer::pvp_damage_taken, a.id(), 3.0);
+    ASSERT_TRUE(until([&] { return enemy->get("shake").num() == 20; }));
+    EXPECT_EQ(enemy->get("hp").num(), 17);
+    svc_p2p_send(b.g(), peer::pvp_spare_offer, a.id());
+    ASSERT_TRUE(until([&] { return enemy->get("sparable").num() == 1; }));
+}
+
 TEST_F(onlinePeers, TeleportsNeedAdminRightsOrTheOwnRequest) {
     Peer& a = open("alice", kRoomA, 100, 100);
     Peer& c = open("carol", kRoomA, 300, 200);  // admin

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -85,11 +86,12 @@ inline bool run_until(const std::vector<TestGame*>& games, const std::function<b
 // Connects (svc_configure makes the host object) and logs in; false on a refused login.
 inline bool svc_test_login(TestGame& t, const std::string& name, const std::string& password = "secret99") {
     Game& g = t.game();
-    int code = -1;
-    g.addScript("test_login_finished", [&code](Game&, Instance*, const std::vector<Value>& a) {
-        code = a.empty() ? -2 : a[0].i();
+    auto result = std::make_shared<int>(-1);  // the script outlives this call
+    g.addScript("test_login_finished", [result](Game&, Instance*, const std::vector<Value>& a) {
+        *result = a.empty() ? -2 : a[0].i();
         return Value(0);
     });
+    const int& code = *result;
     svc_init(g, 195);
     svc_configure(g, 1, 160, 0, 1);
     if (!run_until({&t}, [&] { return svc_is_connected(g) && svc_account_exists(g, name) == 1; })) return false;
