@@ -8,20 +8,26 @@
 #include <sstream>
 
 #include "app/game_setup.h"
+#include "online/service_dump.h"
 #include "platform/engine/game.h"
 #include "platform/headless/headless.h"
+#include "platform/service/svc.h"
 #if __has_include("platform/sdl/sdl_backend.h")
 #include "platform/sdl/sdl_backend.h"
 #define GD_HAS_SDL 1
 #endif
 
+// How long a headless frame waits for the service before it goes on with an error.
+constexpr double kServiceWaitSeconds = 5;
+
 int main(int argc, char** argv) {
     CLI::App app{"Gloamdeep"};
-    bool headless = false, android = false, demo = false;
+    bool headless = false, android = false, demo = false, realtime = false;
     long long frames = 300;
     std::string script, dump, dumpFrames, configDir, dataDir, screen = "640x480", server, record;
     unsigned long long seed = 0;
     app.add_flag("--headless", headless, "Run without a window or audio device");
+    app.add_flag("--realtime", realtime, "Headless: pace frames at 30 per second (runs with several game processes)");
     app.add_option("--frames", frames, "Frames to run headless")->check(CLI::NonNegativeNumber);
     app.add_option("--script", script, "Input script (FRAME COMMAND ARGS per line)");
     app.add_option("--dump", dump, "Write a JSON state dump here");
@@ -82,6 +88,15 @@ int main(int argc, char** argv) {
             hb = h.get();
             if (!script.empty()) h->loadScript(script);
             h->setDumpFrames(wanted);
+            h->setRealtime(realtime);
+            // A frame begins only once this client's requests are answered, and sees what the
+            // service delivered before it began, so a run does not depend on the server's speed.
+            h->setBeforeFrame([](gd::Game& g) {
+                if (!gd::service::frameBoundary(g, kServiceWaitSeconds))
+                    std::cerr << "gloamdeep: the service did not answer within " << kServiceWaitSeconds
+                              << " seconds (frame " << g.frame() + 1 << "); going on\n";
+            });
+            h->addDumpSection("service", [](gd::Game& g) { return gloam::service_dump(g); });
             backend = std::move(h);
         } else {
 #ifdef GD_HAS_SDL

@@ -1,7 +1,11 @@
 #include "online/register_online.h"
 
 #include "online/obj_save_point.h"
-#include "online/overworld_session.h"
+#include "online/ZOV.h"
+#include "online/ZOVChat.h"
+#include "online/room_init.h"
+#include "online/zov_names.h"
+#include "online/zov_session.h"
 #include "online/zov_save.h"
 
 namespace gloam {
@@ -19,14 +23,15 @@ void register_online(gd::Game& game) {
         zov_autosave(g, self, a.empty() ? 0 : a[0].i());
         return gd::Value(0);
     });
-    game.addScript("join_overworld_session", [](gd::Game& g, gd::Instance*, const std::vector<gd::Value>&) {
-        join_overworld_session(g);
-        return gd::Value(0);
-    });
     game.addScript("zov_format", [](gd::Game& g, gd::Instance*, const std::vector<gd::Value>&) {
         zov_format(g);
         return gd::Value(0);
     });
+    register_zov_session(game);
+    register_zov_names(game);
+    register_zov(game);
+    register_zov_chat(game);
+    register_room_init(game);
     game.addScript("zov_loadroom", [](gd::Game& g, gd::Instance*, const std::vector<gd::Value>& a) {
         return gd::Value(zov_loadroom(g, a.empty() ? 0 : a[0].num(), a.size() > 1 ? a[1].str() : ""));
     });

@@ -5,17 +5,15 @@
 #include <stdexcept>
 #include <vector>
 
+#include <utility>
+
 #include "core/KeyCont.h"
 #include "platform/engine/assets.h"
+#include "platform/service/svc.h"
 
 namespace gloam {
 
 namespace {
-
-// Stand-in for the player's store on the service.
-struct LocalStore {
-    std::map<std::string, std::map<std::string, gd::Value>> sections;
-};
 
 struct SavePointRow {
     int id;
@@ -57,31 +55,100 @@ const SavePointTable& save_points(gd::Game& game) {
 
 gd::Value zov_player_ini_read(gd::Game& game, const gd::Value& section, const std::string& key,
                               const gd::Value& dflt) {
-    auto& s = game.ext<LocalStore>().sections;
-    auto sec = s.find(section.str());
-    if (sec == s.end()) return dflt;
-    auto it = sec->second.find(key);
-    return it == sec->second.end() ? dflt : it->second;
+    const std::string sec = section.str();
+    return svc_player_store_exists(game, sec, key) ? svc_player_store_read(game, sec, key) : dflt;
 }
 
+gd::Value zov_game_ini_read(gd::Game& game, const gd::Value& section, const std::string& key,
+                            const gd::Value& dflt) {
+    const std::string sec = section.str();
+    return svc_game_store_exists(game, sec, key) ? svc_game_store_read(game, sec, key) : dflt;
+}
+
+namespace {
+
+double glob(gd::Game& g, std::string_view name, double dflt = 0) { return g.globalOr(name, dflt).num(); }
+
+bool allHighscoreLists(gd::Game& g) {
+    for (int list : {hs::gold, hs::pvp_losses, hs::pvp_wins, hs::level, hs::kills, hs::spares})
+        if (!svc_highscore_list_exists(g, list)) return false;
+    return true;
+}
+
+void write(gd::Game& g, const char* sec, const std::string& key, const gd::Value& v) {
+    svc_player_store_write(g, sec, key, v);
+}
+
+}  // namespace
+
 void zov_autosave(gd::Game& game, gd::Instance* self, int withPosition) {
-    auto& s = game.ext<LocalStore>().sections;
-    const double stored = zov_player_ini_read(game, "Player", "Playtime", 0).num();
-    s["Player"]["Playtime"] = stored + static_cast<double>(play_timer_seconds(game));
+    gd::Game& g = game;
+    // 1. The counter grows by 100000000 per second, so the quotient is whole.
+    const double played = static_cast<double>(play_timer_seconds(g));
+    write(g, "Player", "Playtime", played + zov_player_ini_read(g, "Player", "Playtime", 0).num());
+    // 2.
     if (withPosition == 1) {
-        s["Pos"]["ID"] = game.global("saveID");
-        s["Pos"]["Place"] = self ? self->get("place") : gd::Value("");
+        write(g, "Pos", "ID", g.globalOr("saveID", 0));
+        write(g, "Pos", "Place", self ? self->get("place") : gd::Value(""));
+        if (allHighscoreLists(g)) {
+            svc_highscore_set(g, hs::pvp_wins, std::round(glob(g, "pvpWins")));
+            svc_highscore_set(g, hs::pvp_losses, std::round(glob(g, "pvpLoses")));
+            svc_highscore_set(g, hs::gold, std::round(glob(g, "G")));
+            svc_highscore_set(g, hs::kills, std::round(glob(g, "kills")));
+            svc_highscore_set(g, hs::spares, std::round(glob(g, "spares")));
+            svc_highscore_set(g, hs::level, std::round(glob(g, "Level")));
+        }
     }
-    s["Stat"]["Karvoth"] = std::round(game.globalOr("Level", 0).num());
-    play_timer_set(game, 0);
+    // 3.
+    gd::Instance* player = g.exists("Player") ? g.first("Player") : nullptr;
+    write(g, "Player", "yOffset", player ? player->get("yOffset") : gd::Value(0));
+    write(g, "Settings", "Badge", g.globalOr("badge", -1));
+    write(g, "Basic Stat", "Used SkinID", g.globalOr("skin", 0));
+    write(g, "Basic Stat", "PvP Wins", g.globalOr("pvpWins", 0));
+    write(g, "Basic Stat", "PvP Loses", g.globalOr("pvpLoses", 0));
+    write(g, "Stat", "Karvoth", std::round(glob(g, "Level")));
+    write(g, "Stat", "EXPs", std::round(glob(g, "EXP")));
+    write(g, "Stat", "Gold", g.globalOr("G", 0));
+    write(g, "Basic Stat", "Used Outfit", g.globalOr("Outfit", 0));
+    write(g, "Basic Stat", "Pet", g.globalOr("pets", 0));
+    write(g, "Basic Stat", "Pet XP", g.globalOr("petxp", 0));
+    write(g, "Basic Stat", "Pet Level", g.globalOr("petlevel", 1));
+    write(g, "Enemy", "Dummy", g.globalOr("dummyExists", 0));
+    write(g, "Enemy", "kills", g.globalOr("kills", 0));
+    write(g, "Enemy", "spares", g.globalOr("spares", 0));
+    write(g, "Unlocked AUs", "Quorvane", g.globalOr("Quorvane", 0));
+    // 4. Older records hold the item texts; nothing reads them any more.
+    for (int n = 0; n < 8; ++n) {
+        const std::string slot = std::to_string(n);
+        for (const char* legacy : {"ItemName", "ItemShort", "ItemFlavor"})
+            svc_player_store_delete(g, "Player", legacy + slot);
+        write(g, "Inventory", "ItemID" + slot, g.globalOr(inventory_item_global(n, 3), 0));
+    }
+    // 5.
+    play_timer_set(g, 0);
 }
 
 void zov_format(gd::Game& game) {
-    auto& s = game.ext<LocalStore>().sections;
-    for (const char* sec : {"Player", "Pos", "Stat", "Enemy", "Unlocked AUs", "Inventory"}) s.erase(sec);
-    for (const char* key : {"Used SkinID", "PvP Wins", "PvP Loses", "Used Outfit", "Pet", "Pet XP", "Pet Level"})
-        s["Basic Stat"].erase(key);
-    play_timer_set(game, 0);
+    gd::Game& g = game;
+    static constexpr std::pair<const char*, const char*> kWiped[] = {
+        {"Player", "Playtime"},      {"Pos", "ID"},               {"Pos", "Place"},
+        {"Player", "yOffset"},       {"Basic Stat", "Used SkinID"}, {"Basic Stat", "PvP Wins"},
+        {"Basic Stat", "PvP Loses"}, {"Stat", "Karvoth"},         {"Stat", "EXPs"},
+        {"Stat", "Gold"},            {"Basic Stat", "Used Outfit"}, {"Basic Stat", "Pet"},
+        {"Basic Stat", "Pet XP"},    {"Basic Stat", "Pet Level"}, {"Enemy", "Dummy"},
+        {"Enemy", "kills"},          {"Enemy", "spares"},         {"Unlocked AUs", "Quorvane"},
+    };
+    for (const auto& [sec, key] : kWiped) svc_player_store_delete(g, sec, key);
+    for (int n = 0; n < 8; ++n) svc_player_store_delete(g, "Inventory", "ItemID" + std::to_string(n));
+    play_timer_set(g, 0);
+    if (allHighscoreLists(g)) {
+        for (int list : {hs::pvp_wins, hs::pvp_losses, hs::gold, hs::kills, hs::spares}) svc_highscore_set(g, list, 0);
+        svc_highscore_set(g, hs::level, 1);
+    }
+}
+
+std::string inventory_item_global(int slot, int column) {
+    return "item[" + std::to_string(slot) + "," + std::to_string(column) + "]";
 }
 
 double zov_loadroom(gd::Game& game, double saveId, std::string_view what) {

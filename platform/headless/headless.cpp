@@ -1,5 +1,7 @@
 #include "headless.h"
 
+#include <thread>
+
 #include <cctype>
 #include <fstream>
 #include <sstream>
@@ -35,6 +37,7 @@ void HeadlessBackend::addCommand(long long frame, const std::string& command) {
 }
 
 bool HeadlessBackend::pollInput(Game& game) {
+    if (beforeFrame_) beforeFrame_(game);
     long long next = game.frame() + 1;  // the frame about to run
     auto end = commands_.upper_bound(next);
     std::vector<ScriptCommand> due;
@@ -174,10 +177,22 @@ json HeadlessBackend::snapshot(Game& game, const std::vector<DrawCmd>& cmds, siz
     return f;
 }
 
+void HeadlessBackend::waitFrame() {
+    if (!realtime_) return;
+    using clock = std::chrono::steady_clock;
+    const auto period = std::chrono::microseconds(1000000 / Game::kFps);
+    const auto now = clock::now();
+    if (nextFrame_ == clock::time_point{} || now - nextFrame_ > period * 10) nextFrame_ = now;
+    nextFrame_ += period;
+    std::this_thread::sleep_until(nextFrame_);
+}
+
 void HeadlessBackend::present(Game& game, const std::vector<DrawCmd>& cmds) {
     if (!dumpAll_ && !dumpFrames_.count(game.frame())) return;
     if (soundsDumped_ > game.soundLog().size()) soundsDumped_ = 0;
-    dump_["frames"].push_back(snapshot(game, cmds, soundsDumped_));
+    json frame = snapshot(game, cmds, soundsDumped_);
+    for (const auto& [name, fn] : sections_) frame[name] = fn(game);
+    dump_["frames"].push_back(std::move(frame));
     soundsDumped_ = game.soundLog().size();
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 // The headless backend: no window or audio device, input from a script, and a
 // JSON dump of chosen frames (globals, instances, draw calls, sounds).
+#include <chrono>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -27,7 +29,17 @@ public:
     // The frame the last dump entry describes, or nullptr.
     const nlohmann::json* lastFrame() const;
 
+    // Called before each frame's input, e.g. to settle the service client at the frame boundary.
+    void setBeforeFrame(std::function<void(Game&)> fn) { beforeFrame_ = std::move(fn); }
+    // Adds a section to every dumped frame.
+    void addDumpSection(std::string name, std::function<nlohmann::json(Game&)> fn) {
+        sections_.emplace_back(std::move(name), std::move(fn));
+    }
+    // Paces frames at 30 per second instead of running them as fast as possible.
+    void setRealtime(bool on) { realtime_ = on; }
+
     bool pollInput(Game& game) override;
+    void waitFrame() override;
     void present(Game& game, const std::vector<DrawCmd>& cmds) override;
     void sound(Game&, const SoundEvent&) override {}
     bool headless() const override { return true; }
@@ -46,6 +58,10 @@ private:
     nlohmann::json dump_ = {{"frames", nlohmann::json::array()}};
     size_t soundsDumped_ = 0;
     bool fullscreen_ = false;
+    std::function<void(Game&)> beforeFrame_;
+    std::vector<std::pair<std::string, std::function<nlohmann::json(Game&)>>> sections_;
+    bool realtime_ = false;
+    std::chrono::steady_clock::time_point nextFrame_{};
 };
 
 }  // namespace gd

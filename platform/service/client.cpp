@@ -55,6 +55,25 @@ Url parseUrl(const std::string& text) {
     return u;
 }
 
+// Whether the frames hold the answer of every request id in ids, or a dropped line.
+bool answeredIn(const std::vector<json>& frames, const std::set<std::int64_t>& ids) {
+    std::size_t found = 0;
+    for (const json& f : frames) {
+        const auto t = f.find("t");
+        if (t == f.end() || !t->is_string()) continue;
+        if (*t == "_lost") return true;
+        if (*t != "b") continue;
+        const auto ev = f.find("ev");
+        if (ev == f.end() || !ev->is_array()) continue;
+        for (const json& e : *ev) {
+            if (!e.is_object()) continue;
+            const auto id = e.find("id");
+            if (id != e.end() && id->is_number_integer() && ids.count(id->get<std::int64_t>())) ++found;
+        }
+    }
+    return found >= ids.size();
+}
+
 }  // namespace
 
 // One connection attempt and its socket thread. A reconnect makes a new one.
@@ -104,6 +123,11 @@ public:
         return out;
     }
     double lastHeard() const { return lastHeard_.load(); }
+    // Whether every request id in `ids` has its answer waiting in the inbox (or the line dropped).
+    bool answered(const std::set<std::int64_t>& ids) {
+        std::lock_guard lock(mutex_);
+        return answeredIn(inbound_, ids);
+    }
 
 private:
     void push(json j) {
@@ -227,6 +251,8 @@ void Client::connect(const std::string& url) {
     helloDone_ = false;
     newest_ = -1;
     replies_.clear();
+    waiting_.clear();
+    latched_.clear();
     lostReported_ = false;
     connecting_ = true;
     socket_ = std::make_unique<Socket>(url, options_, pingMs_);
@@ -240,6 +266,7 @@ void Client::disconnect() {
     connected_ = connecting_ = false;
     clearLogin();
     replies_.clear();
+    waiting_.clear();
 }
 
 bool Client::isResponding() const {
@@ -287,8 +314,30 @@ void Client::sendRaw(std::string frame) {
 void Client::request(json msg, Reply onReply) {
     std::int64_t id = nextRequest_++;
     msg["id"] = id;
+    waiting_.insert(id);
     if (onReply) replies_[id] = std::move(onReply);
     send(msg);
+}
+
+bool Client::waitForAnswers(double seconds) {
+    if (waiting_.empty() || !socket_) return true;
+    // Answers latched before and not yet handed over count too.
+    std::set<std::int64_t> open;
+    for (std::int64_t id : waiting_)
+        if (!answeredIn(latched_, {id})) open.insert(id);
+    if (open.empty()) return true;
+    const double deadline = nowSeconds() + seconds;
+    while (!socket_->answered(open)) {
+        if (nowSeconds() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::microseconds(500));
+    }
+    return true;
+}
+
+void Client::latchArrivals() {
+    latching_ = true;
+    if (!socket_) return;
+    for (auto& f : socket_->drain()) latched_.push_back(std::move(f));
 }
 
 void Client::clearLogin() {
@@ -310,7 +359,11 @@ void Client::clearLogin() {
 std::vector<Notification> Client::step() {
     std::vector<Notification> out;
     out.swap(localQueue_);
-    if (socket_) {
+    if (latching_) {
+        std::vector<json> frames;
+        frames.swap(latched_);
+        for (auto& frame : frames) handleFrame(frame, out);
+    } else if (socket_) {
         for (auto& frame : socket_->drain()) handleFrame(frame, out);
     }
     for (auto& [text, colour] : chatPending_) {
@@ -343,6 +396,7 @@ void Client::handleFrame(const json& frame, std::vector<Notification>& out) {
         connected_ = connecting_ = false;
         clearLogin();
         replies_.clear();
+        waiting_.clear();
         if (wasLoggingIn) {
             Notification n;
             n.kind = Notification::Kind::LoginFinished;
@@ -381,6 +435,7 @@ void Client::handleEvent(const json& ev, std::vector<Notification>& out) {
         }
         auto id = ev.find("id");
         if (id == ev.end() || !id->is_number_integer()) return;
+        waiting_.erase(id->get<std::int64_t>());
         auto it = replies_.find(id->get<std::int64_t>());
         if (it == replies_.end()) return;
         Reply r = std::move(it->second);

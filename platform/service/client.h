@@ -82,6 +82,16 @@ public:
     // and returns what the game's hooks must hear, in order.
     std::vector<Notification> step();
 
+    // ---- frame boundaries (headless runs) ----
+    // Requests sent and not yet answered.
+    int pendingRequests() const { return static_cast<int>(waiting_.size()); }
+    // Waits until the answer of every pending request has arrived (or the line dropped);
+    // false when `seconds` passed first. Nothing is applied: the next step() does that.
+    bool waitForAnswers(double seconds);
+    // From now on step() hands over only what arrived before the latest call of this,
+    // in arrival order, so a frame sees what was there when it began.
+    void latchArrivals();
+
     // ---- accounts ----
     int accountExists(const std::string& name);   // -1 while asking
     void setLoginUsername(std::string name) { loginName_ = std::move(name); }
@@ -102,6 +112,7 @@ public:
     // ---- synced values ----
     void selfSet(const std::string& key, const Val& value);   // only changes go out
     std::optional<Val> selfGet(const std::string& key) const;
+    const std::unordered_map<std::string, Val>& selfValues() const { return selfVals_; }
     // Never-set keys read 0; "name" is the user name. The own id reads the own values.
     Val otherGet(std::int64_t id, const std::string& key) const;
     double otherGetReal(std::int64_t id, const std::string& key) const;
@@ -172,6 +183,9 @@ private:
 
     std::int64_t nextRequest_ = 1;
     std::unordered_map<std::int64_t, Reply> replies_;
+    std::set<std::int64_t> waiting_;   // every request id not yet answered
+    bool latching_ = false;
+    std::vector<nlohmann::json> latched_;
 
     double newest_ = -1;   // newest client version the server knows; -1 unanswered, 0 none
     bool helloDone_ = false;

@@ -177,6 +177,9 @@ void dispatch(Game& g, SvcState& s, std::vector<Notification>& notes) {
         case K::PeerMessage: {
             std::vector<Value> args{Value(n.message), Value(static_cast<double>(n.sender))};
             for (auto& a : n.args) args.push_back(fromVal(a));
+            if (s.peerLog.received.size() < PeerLog::kPeerLogMax)
+                s.peerLog.received.push_back(
+                    {n.message, n.sender, s.client.selfId(), std::vector<Value>(args.begin() + 2, args.end())});
             callHook(g, s.hookP2P, args);
             break;
         }
@@ -202,6 +205,20 @@ void dispatch(Game& g, SvcState& s, std::vector<Notification>& notes) {
 
 Client& client(Game& g) { return state(g).client; }
 std::string serverAddress(Game& g) { return serverUrl(g, state(g)); }
+
+bool frameBoundary(Game& g, double waitSeconds) {
+    SvcState* s = g.extIf<SvcState>();
+    if (!s) return true;
+    bool answered = s->client.waitForAnswers(waitSeconds);
+    s->client.latchArrivals();
+    return answered;
+}
+
+PeerLog takePeerLog(Game& g) {
+    PeerLog out;
+    if (SvcState* s = g.extIf<SvcState>()) std::swap(out, s->peerLog);
+    return out;
+}
 int embeddedServerPort(Game& g) {
     auto* s = g.extIf<SvcState>();
     return s && s->embedded ? s->embedded->port() : 0;
@@ -348,7 +365,9 @@ void svc_p2p_send(Game& g, int message, std::int64_t target, const std::vector<V
     std::vector<Val> out;
     out.reserve(args.size());
     for (const auto& a : args) out.push_back(toVal(a));
-    st(g).client.p2pSend(message, target, std::move(out));
+    SvcState& s = st(g);
+    if (s.peerLog.sent.size() < PeerLog::kPeerLogMax) s.peerLog.sent.push_back({message, s.client.selfId(), target, args});
+    s.client.p2pSend(message, target, std::move(out));
 }
 
 // ---------------- sessions ----------------

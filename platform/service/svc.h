@@ -22,6 +22,23 @@ int embeddedServerPort(Game& g);
 // The address the client connects to (ws://host:port), starting the embedded server
 // when none is configured.
 std::string serverAddress(Game& g);
+
+// Headless runs: called before each frame. Waits up to waitSeconds for the answers of this
+// client's pending requests, then latches what has arrived, so the frame's svc_step hands
+// exactly that to the game, in arrival order. False when the wait timed out.
+bool frameBoundary(Game& g, double waitSeconds);
+
+// Peer messages sent and received since the last takePeerLog (at most kPeerLogMax of each).
+struct PeerRecord {
+    int message = 0;
+    std::int64_t sender = 0, target = 0;
+    std::vector<Value> args;
+};
+struct PeerLog {
+    static constexpr std::size_t kPeerLogMax = 1000;
+    std::vector<PeerRecord> sent, received;
+};
+PeerLog takePeerLog(Game& g);
 }  // namespace gd::service
 
 // ---- set-up and pump ----

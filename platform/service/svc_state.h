@@ -9,6 +9,7 @@
 #include <string>
 
 #include "client.h"
+#include "svc.h"
 #include "platform/engine/types.h"
 
 namespace gd {
@@ -84,6 +85,7 @@ struct SvcState {
 
     ChatBox chat;
     RegisterWindow registration;
+    PeerLog peerLog;
 
     SvcState();
     ~SvcState();

@@ -26,6 +26,7 @@ TEST(coreGlobalController, PlayerLoadStartsFullAndKeepsOneInventoryList) {
     boot_to(t, room_no(t, "room_unused_255"));
     gd::Game& g = t.game();
     g.global("Level") = 20;
+    g.defineRoom("room_init").setup = nullptr;  // GlobalCont alone, without the player load
     g.gotoRoom(room_no(t, "room_init"));
     t.run(1);
     auto reload = [&] {
@@ -95,6 +96,7 @@ TEST(coreGlobalController, LostDuelCountsALossAndReloadsThePlayer) {
     boot_to(t, room_no(t, "room_pvp"));
     gd::Game& g = t.game();
     g.global("pvpLoses") = 2;
+    g.defineRoom("room_init").setup = nullptr;  // the reload's target, not the load itself
     g.create<GameOver>();
     EXPECT_EQ(g.global("pvpLoses").num(), 3);
     t.run(59);

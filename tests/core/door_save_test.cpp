@@ -2,21 +2,36 @@
 #include "online/obj_save_point.h"
 #include "online/zov_save.h"
 #include "tests/core/core_fixture.h"
+#include "tests/support/service_fixture.h"
 
 using namespace gloam;
 
 namespace {
 
+// The save record lives on the service: tests that read it back log in first.
+inline gd::test::Options online_options(const std::string& url) {
+    gd::test::Options o = core_options();
+    o.serverUrl = url;
+    return o;
+}
+
 struct DoorGame {
-    gd::test::TestGame t{core_options()};
+    std::unique_ptr<gd::test::LoopbackServer> server;
+    gd::test::TestGame t;
     int entries = 0;  // entries into the target room
 
-    DoorGame(const char* doorKind, std::vector<std::pair<std::string, gd::Value>> settings) {
+    DoorGame(const char* doorKind, std::vector<std::pair<std::string, gd::Value>> settings, bool online = false)
+        : server(online ? std::make_unique<gd::test::LoopbackServer>(std::vector<gd::test::LoopbackAccount>{{"alice"}})
+                        : nullptr),
+          t(online_options(server ? server->url : "")) {
         settings.push_back({"image_xscale", 10});
         settings.push_back({"image_yscale", 10});
         t->defineRoom("room_ruins_puzzle1").place(doorKind, 50, 50, settings);
         t->defineRoom("room_ruins_puzzle2").setup = [this](gd::Game&) { ++entries; };
         boot_to(t, room_no(t, "room_unused_255"));
+        if (server) {
+            EXPECT_TRUE(gd::test::svc_test_login(t, "alice"));
+        }
         gd::Instance* p = t->create("Player", 100, 100);
         EXPECT_NE(p, nullptr);
         t->gotoRoom(room_no(t, "room_ruins_puzzle1"));
@@ -58,7 +73,7 @@ TEST(coreDoors, ShopwayStoresTheWayBack) {
 }
 
 TEST(coreDoors, SavewayStoresTheBasementForPlayersOnly) {
-    DoorGame d("Saveway", {});
+    DoorGame d("Saveway", {}, true);
     d.t.run(3);
     EXPECT_EQ(zov_player_ini_read(d.t.game(), "Pos", "ID", 0).num(), -10);
     EXPECT_EQ(zov_player_ini_read(d.t.game(), "Pos", "Place", "").str(), "Basement");
@@ -66,6 +81,7 @@ TEST(coreDoors, SavewayStoresTheBasementForPlayersOnly) {
 
 TEST(coreDoors, ResetwayWipesAndReloads) {
     DoorGame d("Resetway", {});
+    d.t->defineRoom("room_init").setup = nullptr;  // the door alone, not the player load after it
     d.t.run(2);
     EXPECT_EQ(d.player(), nullptr);
     EXPECT_EQ(d.t->roomIndex(), room_no(d.t, "room_init"));
@@ -74,11 +90,13 @@ TEST(coreDoors, ResetwayWipesAndReloads) {
 // ---- save point and dialog -------------------------------------------------------
 
 struct SaveGame {
-    gd::test::TestGame t{core_options()};
+    gd::test::LoopbackServer server{{{"alice"}}};
+    gd::test::TestGame t{online_options(server.url)};
     SaveGame() {
         t->defineRoom("room_brisselm_spawnpoint")
             .place("obj_save_point", 100, 100, {{"save_id", 6}, {"place", "BRISSELM - Spawnpoint"}});
         boot_to(t, room_no(t, "room_unused_255"));
+        EXPECT_TRUE(gd::test::svc_test_login(t, "alice"));
         t->gotoRoom(room_no(t, "room_brisselm_spawnpoint"));
         t.run(1);
     }

@@ -103,10 +103,11 @@ public:
 TEST(coreInput, RightTriggerOpensTheChatAndStopsTheAvatar) {
     gd::test::TestGame t(core_options());
     gd::Game& g = t.game();
-    g.addKind<ServiceHostStandIn>("ZOV");
-    g.addKind<GameChatStandIn>("ZOVChat");
+    // A host that pumps nothing stands for the service; the chat is the game's own once built.
+    g.addKind<ServiceHostStandIn>("ServiceHostStandIn", g.kind("ZOV") ? "ZOV" : "");
+    if (!g.kind("ZOVChat")) g.addKind<GameChatStandIn>("ZOVChat");
     boot_to(t, room_no(t, "room_unused_255"));
-    g.create("ZOV");
+    g.create("ServiceHostStandIn");
     if (!g.exists("KeyCont")) g.create("KeyCont");
     auto* p = g.create<Player>(200, 200);
     g.global("playable") = 1;

@@ -74,4 +74,12 @@ bool TestGame::runUntilRoom(int room, int maxFrames) {
     return game_->roomIndex() == room;
 }
 
+bool TestGame::runUntilRoomSeen(int room, int maxFrames) {
+    for (int i = 0; i < maxFrames; ++i) {
+        if (game_->roomIndex() == room) return true;
+        game_->runFrame();
+    }
+    return game_->roomIndex() == room;
+}
+
 }  // namespace gd::test

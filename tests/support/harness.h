@@ -39,6 +39,8 @@ public:
     void script(const std::string& text);  // frames relative to the next frame (0 = next)
     // Runs until the room is `room` or n frames passed; true when reached.
     bool runUntilRoom(int room, int maxFrames = 600);
+    // True once a frame ran in `room`, also one that its set-up leaves at once.
+    bool runUntilRoomSeen(int room, int maxFrames = 600);
     const std::filesystem::path& configDir() const { return configDir_; }
 
 private:

@@ -81,7 +81,7 @@ TEST_F(PostLoginMenu, FreshAccountSeesNewGameAndGoesOnThroughTheKeyboardRooms) {
     t.press("DOWN");  // ignored from now on
     t.run(3);
     EXPECT_EQ(menu(g)->p, 3);
-    ASSERT_TRUE(t.runUntilRoom(room(g, "room_keys3"), 90));
+    ASSERT_TRUE(t.runUntilRoomSeen(room(g, "room_keys3"), 90));
     EXPECT_NEAR(static_cast<double>(g.frame() - chosen), 80, 2);
     EXPECT_TRUE(g.exists("effBlackToFade"));  // played over the keyboard room
     EXPECT_EQ(g.input().keyboardString, "");
@@ -109,7 +109,7 @@ TEST_F(PostLoginMenu, SavedAccountSeesContinueWithLevelAndPlaceAndResetChangesNo
     t.run(3);
     EXPECT_EQ(menu(g)->p, 1);
     t.press("ENTER");
-    ASSERT_TRUE(t.runUntilRoom(room(g, "room_keys2"), 90));
+    ASSERT_TRUE(t.runUntilRoomSeen(room(g, "room_keys2"), 90));
     EXPECT_EQ(zov_player_ini_read(g, "Stat", "Karvoth", 0).num(), 7);
     t.run(30);
     EXPECT_EQ(serverStore("bobby"), storeBefore);  // choosing Reset writes nothing
@@ -131,7 +131,7 @@ TEST_F(PostLoginMenu, ResetDoorWipesTheRecordAndLoadsThePlayerAgain) {
     g.view(0).follow = p->id();  // the load makes the avatar before the view picks whom to follow
     g.global("playable") = 1;
     t.down("UP");
-    ASSERT_TRUE(t.runUntilRoom(room(g, "room_init"), 300));
+    ASSERT_TRUE(t.runUntilRoomSeen(room(g, "room_init"), 300));
     EXPECT_EQ(zov_player_ini_read(g, "Stat", "Karvoth", 0).num(), 0);
     EXPECT_EQ(zov_player_ini_read(g, "Pos", "Place", "--").str(), "--");
     EXPECT_EQ(g.global("initReset").num(), 0);

@@ -65,7 +65,7 @@ TEST(keyboardRooms, SecondAndThirdPairsLeadToThePlayerLoad) {
         destroy_all_of(g, "KeyControl");  // as the post-login menu does
         tg.run(1);
         g.gotoRoom(g.roomNumber(first));
-        ASSERT_TRUE(tg.t->runUntilRoom(g.roomNumber("room_init"), 5)) << first;
+        ASSERT_TRUE(tg.t->runUntilRoomSeen(g.roomNumber("room_init"), 5)) << first;
         EXPECT_EQ(g.count<KeyControl>(), 34) << first;  // built again, one layout
         EXPECT_EQ(g.global("initReset").num(), std::string(first) == "room_keys2" ? 1 : 0);
     }
