@@ -280,12 +280,13 @@ void ZOVChat::onDraw() {
 void ZOVChat::onDrawGui() {
     gd::Game& g = game();
     g.setColour(gd::kBlack);
-    g.drawRect(0, 0, g.view(0).w, 25, false);
+    const double w = g.overlayWidth();
+    g.drawRect(0, 0, w, 25, false);
     Player* p = player(g);
     g.setFont("mars_overworld");
     g.setHAlign(gd::HAlign::Center);
     g.setVAlign(gd::VAlign::Middle);
-    g.drawTextColour(g.view(0).w / 2, 12, "Chat Global (Presiona enter para comenzar a chatear)",
+    g.drawTextColour(w / 2, 12, "Chat Global (Presiona enter para comenzar a chatear)",
                      static_cast<gd::Colour>(p ? p->NameColor : kWhite), 1);
     g.setHAlign(gd::HAlign::Left);
     g.setVAlign(gd::VAlign::Top);

@@ -76,6 +76,8 @@ void room_init(gd::Game& game) {
     g.global("lastID") = 0;
     g.global("lastOpponent") = "";
     g.global("idPVP") = 0;
+    g.global("pvpAcceptedID") = 0;
+    g.global("pvpHostPending") = 0;
     // 7, 8.
     double id = savedId(g);
     gd::Instance* player;

@@ -311,10 +311,10 @@ void Client::sendRaw(std::string frame) {
     if (socket_) socket_->send(std::move(frame));
 }
 
-void Client::request(json msg, Reply onReply) {
+void Client::request(json msg, Reply onReply, bool awaited) {
     std::int64_t id = nextRequest_++;
     msg["id"] = id;
-    waiting_.insert(id);
+    if (awaited) waiting_.insert(id);
     if (onReply) replies_[id] = std::move(onReply);
     send(msg);
 }
@@ -729,7 +729,10 @@ void Client::unban(const std::string& name) {
 void Client::chatSend(const std::string& text, double colour) { chatPending_.emplace_back(text, colour); }
 
 void Client::chatSendNow(const std::string& text, double colour) {
-    if (loggedIn_) request({{"t", msg::Chat}, {"text", text.substr(0, Limits{}.maxChatBytes)}, {"colour", colour}}, nullptr);
+    // The server answers a chat line only when it refuses it, so a frame does not wait for it.
+    if (loggedIn_)
+        request({{"t", msg::Chat}, {"text", text.substr(0, Limits{}.maxChatBytes)}, {"colour", colour}}, nullptr,
+                false);
 }
 
 void Client::chatLocal(const std::string& text, double colour) {

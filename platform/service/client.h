@@ -166,7 +166,8 @@ public:
 
 private:
     using Reply = std::function<void(const nlohmann::json&)>;
-    void request(nlohmann::json msg, Reply onReply);
+    // awaited: the server always answers it, so a headless frame may wait for the answer.
+    void request(nlohmann::json msg, Reply onReply, bool awaited = true);
     void send(const nlohmann::json& msg);
     void handleFrame(const nlohmann::json& frame, std::vector<Notification>& out);
     void handleEvent(const nlohmann::json& ev, std::vector<Notification>& out);

@@ -1,6 +1,7 @@
 // The game chat's console with and without rights, and the service host's
 // screens: connection loss and the update gate.
 #include "online/ZOV.h"
+#include "platform/service/svc_state.h"
 #include "online/ZOVChat.h"
 #include "online/zov_names.h"
 #include "online/zov_session.h"
@@ -193,6 +194,44 @@ TEST_F(onlineHost, NameTagRolesFollowTheRoleUserList) {
         EXPECT_EQ(t.role, r.role) << r.name;
         EXPECT_EQ(t.colour, r.colour) << r.name;
     }
+}
+
+}  // namespace
+}  // namespace online_test
+
+namespace online_test {
+namespace {
+
+TEST_F(onlineHost, HostSetUpAndTheConnectStep) {
+    Peer& a = open("alice", kRoomA, 0, 0, false);
+    gd::Game& g = a.g();
+    g.gotoRoom(g.roomNumber("room_zov_connect"));
+    a.t->run(1);
+    auto& s = g.ext<gd::service::SvcState>();
+    // The connect step connected, made a host that ran its set-up, then removed it.
+    EXPECT_EQ(g.count("ZOV"), 0);
+    EXPECT_EQ(g.count("CrashController"), 1);
+    EXPECT_EQ(s.hookLost, 134);
+    EXPECT_EQ(s.hookTransaction, 147);
+    EXPECT_FALSE(s.allowGuest);
+    EXPECT_FALSE(s.messageReporting);
+    EXPECT_TRUE(s.hideErrors);
+    EXPECT_TRUE(s.syncSprite && s.syncFrame);
+    EXPECT_EQ(s.syncable, (std::set<int>{0, 1, 256, 257}));
+    EXPECT_EQ(s.client.version(), 160);
+    EXPECT_EQ(s.theme.colours["c_background1"], 41 + 98 * 256 + 240 * 65536);  // the connect step's theme
+    EXPECT_EQ(s.theme.colours["c_selection"], 13421772);                      // only the host sets it
+    EXPECT_EQ(s.theme.titleFont, 13);
+    EXPECT_EQ(s.theme.smallFont, 12);
+    EXPECT_EQ(g.global("encounterMode").num(), 0);
+
+    // No host pumps while the room is shown; after 60 frames the login room follows.
+    EXPECT_FALSE(until([&] { return svc_is_connected(g); }, 0.5));
+    ASSERT_TRUE(until([&] { return g.roomIndex() == g.roomNumber("room_zov"); }, 10));
+
+    // A failed trusted transaction restarts the game.
+    zov_transaction(g, 7, 0, "no");
+    EXPECT_EQ(g.debugLog().back(), "Handling result of TT with id 7 and result no");
 }
 
 }  // namespace
