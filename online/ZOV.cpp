@@ -5,6 +5,7 @@
 #include "core/KeyCont.h"
 #include "core/core_util.h"
 #include "core/installation.h"
+#include "core/touch/touch_input.h"
 #include "online/zov_save.h"
 #include "platform/service/svc.h"
 
@@ -135,7 +136,9 @@ void Disconnect::onCreate() {
 }
 
 void Disconnect::onStep() {
-    if (key_pressed(game(), InputAction::primary)) game().end();
+    // The touch controls are suspended here with everything else, so a tap ends the game
+    // too: a phone has no key to press.
+    if (key_pressed(game(), InputAction::primary) || touch_tapped(game())) game().end();
 }
 
 void Disconnect::onDraw() {
@@ -196,22 +199,11 @@ void register_zov(gd::Game& game) {
                                  a.size() > 2 ? a[2] : gd::Value(0));
     });
 
-    // until room files load
-    for (const char* name : {"room_zov_connect", "room_disconnect", "room_update"}) {
-        gd::RoomDef& r = game.defineRoom(name);
-        r.width = 320;
-        r.height = 240;
-        r.views[0].enabled = true;
-        r.views[0].w = 320;
-        r.views[0].h = 240;
-    }
-    game.defineRoom("room_zov_connect").place("CrashController", 0, 0);
+    // The rooms and their placed screens are data/rooms files; their own code is here.
     game.defineRoom("room_zov_connect").setup = [](gd::Game& g) {
         svc_keyboard_window_close(g);
         g.global("encounterMode") = 0;
     };
-    game.defineRoom("room_disconnect").place("Disconnect", 0, 0);
-    game.defineRoom("room_update").place("Updater", 0, 0);
     game.defineRoom("room_crash").setup = [](gd::Game& g) { g.end(); };
 }
 

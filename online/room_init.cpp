@@ -134,7 +134,6 @@ void room_init(gd::Game& game) {
 }
 
 void register_room_init(gd::Game& game) {
-    // until room files load
     game.defineRoom("room_init").setup = [](gd::Game& g) { room_init(g); };
 }
 

@@ -156,6 +156,21 @@ TEST_F(onlineHost, LostConnectionShowsTheDisconnectScreenUntilAKey) {
     EXPECT_TRUE(g.ended());
 }
 
+// A phone has no key: a tap (touch down, then up) ends the game there as well.
+TEST_F(onlineHost, ATapEndsTheGameOnTheDisconnectScreen) {
+    Peer& a = open("alice");
+    gd::Game& g = a.g();
+    server.stop();
+    ASSERT_TRUE(until([&] { return g.roomIndex() == g.roomNumber("room_disconnect"); }));
+    a.t->run(2);
+    g.input().touch(0, 160, 120);
+    a.t->run(2);
+    EXPECT_FALSE(g.ended());
+    g.input().untouch(0);
+    a.t->run(3);
+    EXPECT_TRUE(g.ended());
+}
+
 class onlineUpdate : public OnlineTest {
 protected:
     onlineUpdate() : OnlineTest({{{"Information", "ZOV Version", "161"}}}) {}
