@@ -46,8 +46,8 @@ int main(int argc, char** argv) {
     app.add_option("--max-args", cfg.limits.maxArgs)->capture_default_str();
     app.add_option("--max-string-bytes", cfg.limits.maxStringBytes)->capture_default_str();
     app.add_option("--max-values-per-player", cfg.limits.maxValuesPerPlayer)->capture_default_str();
-    app.add_option("--chat-per-second", cfg.chatPerSecond)->capture_default_str();
-    app.add_option("--p2p-per-second", cfg.p2pPerSecond)->capture_default_str();
+    app.add_option("--chat-per-second", cfg.rates.chat.perSecond)->capture_default_str();
+    app.add_option("--p2p-per-second", cfg.rates.p2p.perSecond)->capture_default_str();
     app.add_option("--min-client-version", cfg.minClientVersion)->capture_default_str();
     app.add_option("--io-threads", cfg.ioThreads)->capture_default_str();
     app.add_option("--argon2-ops", argonOps, "Argon2id passes")->capture_default_str();

@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "client.h"
+#include "core/service_keys.h"
 #include "operator.h"
 #include "server.h"
 #include "storage.h"
@@ -37,6 +38,7 @@ ServerConfig testConfig() {
     cfg.maxAccountsPerAddress = 1000;
     cfg.loginFailuresPerMinute = 1000;
     cfg.forbiddenWords = {"badword"};
+    cfg.operatorKeys = {{gd::service_keys::kStaffSection, gd::service_keys::kStaffKey}};
     return cfg;
 }
 
@@ -352,8 +354,10 @@ TEST_F(ServiceTest, SyncedValuesFanOutByRoomAndLateJoin) {
     a.step();
     EXPECT_EQ(a.client.valueFramesSent(), sent + 1);
 
-    // A late joiner sees everyone's current values at once.
+    // A late joiner sees everyone's current values at once; positions only of its room.
     Player& d = online("dave1");
+    d.client.selfSet("room", 6.0);
+    d.step();
     enterOverworld(d);
     EXPECT_EQ(d.client.otherCount(), 3);
     EXPECT_EQ(d.client.otherGetReal(ia, "Level"), 7);
