@@ -125,7 +125,7 @@ private:
     void connectTo(WS& ws, const tcp::resolver::results_type& results) {
         auto& lowest = beast::get_lowest_layer(ws);
         lowest.expires_after(std::chrono::seconds(5));
-        lowest.async_connect(results, [this, &ws](beast::error_code ec, const tcp::endpoint&) {
+        auto connected = [this, &ws](beast::error_code ec) {
             if (ec) return fail("cannot connect to the server");
             beast::error_code oec;
             beast::get_lowest_layer(ws).socket().set_option(tcp::no_delay(true), oec);
@@ -139,7 +139,18 @@ private:
             } else {
                 handshake(ws);
             }
-        });
+        };
+        if (opts_.localAddress.empty()) {
+            lowest.async_connect(results, [connected](beast::error_code ec, const tcp::endpoint&) { connected(ec); });
+            return;
+        }
+        beast::error_code ec;
+        auto from = net::ip::make_address(opts_.localAddress, ec);
+        tcp::endpoint to = results.begin()->endpoint();
+        if (!ec) lowest.socket().open(to.protocol(), ec);
+        if (!ec) lowest.socket().bind(tcp::endpoint(from, 0), ec);
+        if (ec) return fail("cannot connect from " + opts_.localAddress);
+        lowest.async_connect(to, connected);
     }
     template <class WS>
     void handshake(WS& ws) {
@@ -277,7 +288,7 @@ void Client::setStoreFrom(const json& list, std::map<std::pair<std::string, std:
 }
 
 void Client::send(const json& msg) {
-    if (socket_) socket_->send(msg.dump());
+    if (socket_) socket_->send(dumpSafe(msg));
 }
 
 void Client::sendRaw(std::string frame) {
@@ -674,7 +685,7 @@ void Client::unban(const std::string& name) {
 void Client::chatSend(const std::string& text, double colour) { chatPending_.emplace_back(text, colour); }
 
 void Client::chatSendNow(const std::string& text, double colour) {
-    if (loggedIn_) request({{"t", msg::Chat}, {"text", text.substr(0, Limits{}.maxChatBytes)}, {"colour", colour}}, nullptr);
+    if (loggedIn_) request({{"t", msg::Chat}, {"text", std::string(cutUtf8(text, Limits{}.maxChatBytes))}, {"colour", colour}}, nullptr);
 }
 
 void Client::chatLocal(const std::string& text, double colour) {

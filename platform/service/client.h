@@ -56,6 +56,7 @@ public:
         double heartbeatSeconds = 1.0;   // ping interval
         double deadAfterSeconds = 4.0;   // silence that counts as a lost connection
         bool verifyTls = true;
+        std::string localAddress;        // connect from this address (tests of per-address rules)
         std::size_t chatLogLines = 100;
     };
     Client();
