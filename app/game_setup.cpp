@@ -1,6 +1,9 @@
 #include "app/game_setup.h"
 
+#include "core/service_keys.h"
 #include "platform/engine/game.h"
+#include "platform/service/client.h"
+#include "platform/service/svc.h"
 
 // Subsystems join as they are written.
 #if __has_include("core/register_core.h")
@@ -31,6 +34,7 @@
 namespace gd {
 
 void setupGame(Game& game, bool demo) {
+    service::client(game).setUpdateKey(service_keys::kVersionSection, service_keys::kVersionKey);
 #ifdef GD_HAS_CORE
     register_core(game);
 #endif

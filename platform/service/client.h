@@ -69,6 +69,8 @@ public:
     void setVersion(int version) { version_ = version; }
     int version() const { return version_; }
     void setGameSecret(std::string secret) { secret_ = std::move(secret); }
+    // The game-store key holding the newest client version, for updateCheck(); the game names it.
+    void setUpdateKey(std::string section, std::string key);
     // "ws://host:port", "wss://host:port" or "host:port". Nothing when already connected or connecting.
     void connect(const std::string& url);
     void disconnect();
@@ -152,7 +154,7 @@ public:
     // Sends a raw frame as it is (tests of the server's input handling).
     void sendRaw(std::string frame);
 
-    class Socket;   // the socket thread; defined in client.cpp
+    class Socket;   // the socket thread (client_socket.h)
 
 private:
     using Reply = std::function<void(const nlohmann::json&)>;
@@ -163,6 +165,7 @@ private:
     void clearLogin();
     void onHelloReply(const nlohmann::json& r);
     void setStoreFrom(const nlohmann::json& list, std::map<std::pair<std::string, std::string>, Val>& into);
+    void readNewest();
 
     Options options_;
     std::unique_ptr<Socket> socket_;
@@ -174,6 +177,7 @@ private:
     std::int64_t nextRequest_ = 1;
     std::unordered_map<std::int64_t, Reply> replies_;
 
+    std::pair<std::string, std::string> updateKey_;
     double newest_ = -1;   // newest client version the server knows; -1 unanswered, 0 none
     bool helloDone_ = false;
     std::vector<std::string> words_;

@@ -16,9 +16,8 @@ class Client;
 }  // namespace gd
 
 namespace gd::service {
-// The game's own client (created on first use) and, while one runs, the embedded server's port.
+// The game's own client (created on first use).
 Client& client(Game& g);
-int embeddedServerPort(Game& g);
 }  // namespace gd::service
 
 // ---- set-up and pump ----

@@ -98,6 +98,7 @@ protected:
         players.push_back(std::make_unique<Player>(o));
         Player& p = *players.back();
         p.client.setVersion(160);
+        p.client.setUpdateKey(gd::service_keys::kVersionSection, gd::service_keys::kVersionKey);
         p.client.connect(url());
         EXPECT_TRUE(until([&] { return p.client.isConnected() && p.client.updateCheck() >= 0; }));
         return p;

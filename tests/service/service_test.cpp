@@ -349,9 +349,9 @@ TEST_F(ServiceTest, ChatGoesThroughTheFilter) {
 TEST_F(ServiceTest, StoresAndHighscoresSurviveRestart) {
     startServer();
     op([](auto& s) { return gd::server::ops::init(s); });
-    EXPECT_NE(gd::server::ops::setStaff(*gd::server::openSqlite(db), "nobody", true), "");
+    EXPECT_NE(gd::server::ops::setStaff(*gd::server::openSqlite(db), "nobody", true, "Basic Stat", "Team"), "");
     user("alice");
-    op([](auto& s) { return gd::server::ops::setStaff(s, "alice", true); });
+    op([](auto& s) { return gd::server::ops::setStaff(s, "alice", true, "Basic Stat", "Team"); });
     op([](auto& s) { return gd::server::ops::setGameStore(s, "Information", "ZOV Version", "161"); });
     server.reset();
     startServer();
