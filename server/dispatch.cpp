@@ -152,14 +152,19 @@ void Server::Impl::onMessage(std::uint64_t conn, service::Decoded d) {
 void Server::Impl::scheduleFlush() {
     if (dirty.empty() || flushPosted) return;
     flushPosted = true;
-    // Behind whatever the strand already holds, so a busy server merges more per frame.
-    net::post(logic, [this] {
+    auto run = [this] {
         flushPosted = false;
         try {
             flush();
         } catch (const std::exception& ex) {
             log(std::string("error sending: ") + ex.what());
         }
+    };
+    // A short wait merges what the next messages bring into the same frames.
+    if (cfg.coalesceMicroseconds <= 0) return net::post(logic, run);
+    flushTimer->expires_after(std::chrono::microseconds(cfg.coalesceMicroseconds));
+    flushTimer->async_wait([run](boost::system::error_code ec) {
+        if (!ec) run();
     });
 }
 

@@ -54,6 +54,7 @@ void Server::start(const std::string& address, std::uint16_t port, const std::st
     s.listen(address, port);
     s.hashes.start(s.cfg.hashThreads, [&s](const std::string& e) { s.log(e); });
     s.tick.emplace(s.logic);
+    s.flushTimer.emplace(s.logic);
     s.live = true;
     s.doAccept();
     s.tick->expires_after(std::chrono::milliseconds(33));
@@ -90,6 +91,7 @@ void Server::stop() {
         boost::system::error_code ec;
         s.acceptor->close(ec);
         s.tick->cancel();
+        s.flushTimer->cancel();
         try {
             s.commitWrites();
             s.flush();

@@ -44,6 +44,7 @@ struct ServerConfig {
     double idleTimeoutSeconds = 10;         // no frame for this long drops the client
     std::size_t maxQueuedBytes = 8u * 1024 * 1024;         // per client; a slower reader is dropped
     std::size_t maxTotalQueuedBytes = 256u * 1024 * 1024;  // all clients; past it the slowest go
+    int coalesceMicroseconds = 2000;        // events wait this long at most to share a frame
     int maxMessagesWaiting = 32;            // per connection; past it the socket is not read
     bool quiet = false;                     // no log lines (tests)
 };

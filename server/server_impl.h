@@ -62,7 +62,7 @@ struct Server::Impl {
     std::optional<net::ip::tcp::acceptor> acceptor;
     std::optional<net::ssl::context> tls;
     HashQueue hashes;
-    std::optional<net::steady_timer> tick;
+    std::optional<net::steady_timer> tick, flushTimer;
     std::vector<std::thread> threads;
     std::atomic<bool> live{false};
     std::atomic<std::uint16_t> boundPort{0};

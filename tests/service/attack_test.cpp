@@ -121,7 +121,7 @@ TEST_F(ServiceTest, ASlowReaderIsDroppedAndTheOthersKeepTheirTraffic) {
         std::vector<Val> args(16, Val{std::string(1000, 'x')});
         int sent = 0;
         bool dropped = until([&] {
-            for (int i = 0; i < 20; ++i, ++sent) a.client.p2pSend(3, gd::service::kBroadcast, args);
+            for (int i = 0; i < 4; ++i, ++sent) a.client.p2pSend(3, gd::service::kBroadcast, args);
             return server->stats().dropped > 0;
         }, 30);
         EXPECT_TRUE(dropped) << lim.perClient << " " << lim.total;
