@@ -175,22 +175,23 @@ void Server::Impl::flush() {
         Client* cp = find(conn);
         if (!cp) continue;
         Client& c = *cp;
-        if (!c.pending.empty()) {
-            std::size_t size = 20;
-            for (auto& f : c.pending) size += f->size() + 1;
+        // One frame for everything pending, split where it would pass the batch limit.
+        std::size_t i = 0;
+        while (i < c.pending.size()) {
             auto out = std::make_shared<std::string>();
-            out->reserve(size);
             *out += service::kBatchPrefix;
-            for (std::size_t i = 0; i < c.pending.size(); ++i) {
-                if (i) *out += ',';
+            std::size_t first = i;
+            for (; i < c.pending.size(); ++i) {
+                if (i > first && out->size() + c.pending[i]->size() > service::kBatchSoftLimit) break;
+                if (i > first) *out += ',';
                 *out += *c.pending[i];
             }
             *out += service::kBatchSuffix;
-            sEventsOut += c.pending.size();
+            sEventsOut += i - first;
             ++sFramesOut;
-            c.pending.clear();
             c.link->send(std::move(out));
         }
+        c.pending.clear();
         if (c.closeAfterFlush) {
             c.link->close();
             c.closeAfterFlush = false;

@@ -137,8 +137,11 @@ private:
         } else {
             const auto pre = service::kBatchPrefix.size(), suf = service::kBatchSuffix.size();
             buffers_.push_back(net::buffer(service::kBatchPrefix.data(), pre));
+            std::size_t bytes = 0;
             for (std::size_t i = 0; i < n && isBatch(*queue_[i]); ++i) {
                 const std::string& f = *queue_[i];
+                if (i > 0 && bytes + f.size() > service::kBatchSoftLimit) break;   // the rest in the next frame
+                bytes += f.size();
                 if (f.size() == pre + suf) {
                     ++writing_;
                     continue;

@@ -1,6 +1,7 @@
 #include "client.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "client_socket.h"
 
@@ -31,6 +32,7 @@ void Client::connect(const std::string& url) {
     newest_ = -1;
     replies_.clear();
     lostReported_ = false;
+    banText_.clear();
     connecting_ = true;
     socket_ = std::make_unique<Socket>(url, options_, pingMs_);
     // The hello waits in the socket's queue until the handshake is done.
@@ -166,7 +168,8 @@ void Client::handleFrame(const json& frame, std::vector<Notification>& out) {
             lostReported_ = true;
             Notification n;
             n.kind = Notification::Kind::ConnectionLost;
-            n.text = frame.value("text", "connection lost");
+            n.text = banText_.empty() ? frame.value("text", "connection lost") : banText_;
+            banText_.clear();
             out.push_back(std::move(n));
         }
         return;
@@ -263,7 +266,12 @@ void Client::handleEvent(const json& ev, std::vector<Notification>& out) {
         readNewest();
         return;
     }
-    // "banned": the server closes the connection right after, which reports the loss.
+    if (e == "banned") {
+        // The server closes the connection right after; the loss it causes names the ban.
+        banText_ = "banned: " + ev.value("reason", std::string()) + " (" +
+                   std::to_string(static_cast<int>(std::ceil(ev.value("days_left", 0.0)))) + " days)";
+        return;
+    }
 }
 
 // ---------------- accounts ----------------

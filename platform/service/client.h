@@ -172,6 +172,7 @@ private:
     int version_ = 0;
     std::string secret_;
     bool connected_ = false, connecting_ = false, lostReported_ = false;
+    std::string banText_;   // set by a "banned" event, reported with the loss
     std::atomic<int> pingMs_{0};
 
     std::int64_t nextRequest_ = 1;

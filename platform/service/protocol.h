@@ -34,6 +34,8 @@ struct Limits {
 };
 // Server frames carry a batch of events: kBatchPrefix, events joined by ',', kBatchSuffix.
 inline constexpr std::string_view kBatchPrefix = R"({"t":"b","ev":[)", kBatchSuffix = "]}";
+// Merged batches stay under this, well below the hard limit of the peer's socket.
+inline constexpr std::size_t kBatchSoftLimit = 256 * 1024;
 // Frames above this are refused by the socket layer itself.
 inline constexpr std::size_t kHardFrameLimit = 1024 * 1024;
 

@@ -96,7 +96,7 @@ TEST_F(ServiceTest, EveryMessageKindHasARateLimit) {
 TEST_F(ServiceTest, ASlowReaderIsDroppedAndTheOthersKeepTheirTraffic) {
     struct Limits {
         std::size_t perClient, total;
-    } cases[] = {{256 * 1024, 1024 * 1024 * 1024}, {64u * 1024 * 1024, 512 * 1024}};
+    } cases[] = {{2u * 1024 * 1024, 1024u * 1024 * 1024}, {64u * 1024 * 1024, 4u * 1024 * 1024}};
     for (const auto& lim : cases) {
         cfg.maxQueuedBytes = lim.perClient;
         cfg.maxTotalQueuedBytes = lim.total;
@@ -121,7 +121,7 @@ TEST_F(ServiceTest, ASlowReaderIsDroppedAndTheOthersKeepTheirTraffic) {
         std::vector<Val> args(16, Val{std::string(1000, 'x')});
         int sent = 0;
         bool dropped = until([&] {
-            for (int i = 0; i < 4; ++i, ++sent) a.client.p2pSend(3, gd::service::kBroadcast, args);
+            for (int i = 0; i < 2; ++i, ++sent) a.client.p2pSend(3, gd::service::kBroadcast, args);
             return server->stats().dropped > 0;
         }, 30);
         EXPECT_TRUE(dropped) << lim.perClient << " " << lim.total;

@@ -305,6 +305,7 @@ TEST_F(ServiceTest, RightsAreCheckedOnTheServer) {
     // An admin's ban drops the player and refuses the next login with code 7.
     admin.client.ban(b.client.selfId(), "spam", 3);
     ASSERT_TRUE(until([&] { return b.count(Kind::ConnectionLost) == 1; }));
+    EXPECT_EQ(b.last(Kind::ConnectionLost)->text, "banned: spam (3 days)");
     ASSERT_TRUE(until([&] { return a.client.otherFindByName("bobby") == -1; }));
     Player& b2 = connect();
     EXPECT_EQ(login(b2, "bobby"), 7);
