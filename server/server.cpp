@@ -55,28 +55,33 @@ void Server::start(const std::string& address, std::uint16_t port, const std::st
     s.hashes.start(s.cfg.hashThreads, [&s](const std::string& e) { s.log(e); });
     s.tick.emplace(s.logic);
     s.flushTimer.emplace(s.logic);
+    int n = s.cfg.ioThreads > 0 ? s.cfg.ioThreads
+                                : static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 2u, 8u));
+    // A handler's exception must not end a thread: log it and serve on.
+    auto serve = [&s](net::io_context& context) {
+        for (;;) {
+            try {
+                context.run();
+                return;
+            } catch (const std::exception& ex) {
+                s.log(std::string("error on an I/O thread: ") + ex.what());
+            } catch (...) {
+                s.log("unknown error on an I/O thread");
+            }
+        }
+    };
+    for (int i = 0; i < n; ++i) {
+        s.socketContexts.push_back(std::make_unique<net::io_context>(1));
+        s.socketWork.push_back(net::make_work_guard(*s.socketContexts.back()));
+    }
     s.live = true;
     s.doAccept();
     s.tick->expires_after(std::chrono::milliseconds(33));
     s.tick->async_wait([&s](boost::system::error_code ec) {
         if (!ec) s.onTick();
     });
-    int n = s.cfg.ioThreads > 0 ? s.cfg.ioThreads
-                                : static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 2u, 8u));
-    for (int i = 0; i < n; ++i)
-        s.threads.emplace_back([&s] {
-            // A handler's exception must not end the thread: log it and serve on.
-            for (;;) {
-                try {
-                    s.ioc.run();
-                    return;
-                } catch (const std::exception& ex) {
-                    s.log(std::string("error on an I/O thread: ") + ex.what());
-                } catch (...) {
-                    s.log("unknown error on an I/O thread");
-                }
-            }
-        });
+    s.threads.emplace_back([&s, serve] { serve(s.ioc); });
+    for (auto& context : s.socketContexts) s.threads.emplace_back([serve, c = context.get()] { serve(*c); });
     s.log("listening on " + address + ":" + std::to_string(s.boundPort.load()) + (s.tls ? " (TLS)" : ""));
     impl_ = std::move(impl);
 }
@@ -107,6 +112,7 @@ void Server::stop() {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));   // the closing handshakes
     s.hashes.stop();
     s.ioc.stop();
+    for (auto& context : s.socketContexts) context->stop();
     for (auto& t : s.threads) t.join();
     s.clients.clear();
     s.log("stopped");

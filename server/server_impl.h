@@ -55,10 +55,18 @@ public:
 enum class RateKind { Chat, P2P, Set, SessionCreate, SessionJoin, StoreWrite, StoreDelete, Highscore, Exists, Ping, Count };
 
 struct Server::Impl {
+    // First, so they outlive the contexts whose sockets hold a place here.
+    std::mutex addressMutex;
+    std::unordered_map<std::string, int> connectionsFrom;   // open connections per address
     ServerConfig cfg;
     std::unique_ptr<Storage> storage;
-    net::io_context ioc;
+    // The logic strand has a context and thread of its own; sockets are spread over
+    // one context per I/O thread, so threads do not contend for one queue.
+    net::io_context ioc{1};
     net::strand<net::io_context::executor_type> logic{net::make_strand(ioc)};
+    std::vector<std::unique_ptr<net::io_context>> socketContexts;
+    std::vector<net::executor_work_guard<net::io_context::executor_type>> socketWork;
+    std::atomic<std::size_t> nextContext{0};
     std::optional<net::ip::tcp::acceptor> acceptor;
     std::optional<net::ssl::context> tls;
     HashQueue hashes;
@@ -72,8 +80,6 @@ struct Server::Impl {
     // Transport-wide counters (any thread).
     std::atomic<std::size_t> queuedBytes{0};   // all send queues together
     std::atomic<int> liveSockets{0};
-    std::mutex addressMutex;
-    std::unordered_map<std::string, int> connectionsFrom;
 
     std::atomic<std::uint64_t> sFramesIn{0}, sFramesOut{0}, sEventsOut{0}, sErrors{0}, sConnections{0}, sDropped{0};
     std::atomic<int> sOnline{0};

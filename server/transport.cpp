@@ -303,7 +303,8 @@ void Server::Impl::listen(const std::string& address, std::uint16_t port) {
 }
 
 void Server::Impl::doAccept() {
-    acceptor->async_accept(net::make_strand(ioc), [this](beast::error_code ec, tcp::socket socket) {
+    auto& context = *socketContexts[nextContext++ % socketContexts.size()];
+    acceptor->async_accept(net::make_strand(context), [this](beast::error_code ec, tcp::socket socket) {
         if (ec) {
             if (live && ec != net::error::operation_aborted) doAccept();
             return;
