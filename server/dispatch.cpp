@@ -128,6 +128,7 @@ void Server::Impl::onMessage(std::uint64_t conn, service::Decoded d) {
         }
         if (d.type == m::Register) return onRegister(c, d);
         if (d.type == m::Login) return onLogin(c, d);
+        if (d.type == m::Resume) return onResume(c, d);
         if (!c.account) return error(c, d.id, "denied", "not logged in");
         if (d.type == m::Logout) {
             logout(c);

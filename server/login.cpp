@@ -166,6 +166,8 @@ void Server::Impl::finishLogin(std::uint64_t conn, std::optional<std::int64_t> r
     sOnline = static_cast<int>(online.size());
     json store = json::array();
     for (const auto& e : storage->playerStore(acct.id)) store.push_back({e.section, e.key, service::toJson(e.value)});
+    std::string token = newToken();
+    storage->addToken(acct.id, tokenHash(token), nowUnix() + cfg.resumeTokenDays * 86400.0);
     log("login " + acct.name + " from " + c.address + " #" + std::to_string(conn));
     reply(c, reqId,
           {{"code", lc::Ok},
@@ -174,7 +176,27 @@ void Server::Impl::finishLogin(std::uint64_t conn, std::optional<std::int64_t> r
            {"logins", acct.logins + 1},
            {"store", store},
            {"lists", lists},
-           {"sessions", sessionList()}});
+           {"sessions", sessionList()},
+           {"token", token}});
+}
+
+// A reconnect with the token of an earlier login: no password, so no hashing.
+void Server::Impl::onResume(Client& c, const service::Decoded& d) {
+    std::string name = d.body["name"].get<std::string>();
+    if (c.account) return loginResult(c, d.id, lc::AlreadyLoggedIn, "already logged in");
+    if (c.busy) return error(c, d.id, "busy", "a login is already running");
+    if (c.version < cfg.minClientVersion) return loginResult(c, d.id, lc::Outdated, "client outdated");
+    if (!validUserName(name)) return loginResult(c, d.id, lc::InvalidName, "invalid name");
+    std::string key = service::lowerAscii(name) + '\n' + c.address;
+    if (tooManyFailures(key)) return loginResult(c, d.id, lc::TooManyAttempts, "too many attempts");
+    failures[key].push_back(Clock::now());
+    auto acct = storage->accountByName(name);
+    auto owner = storage->tokenAccount(tokenHash(d.body["token"].get<std::string>()), nowUnix());
+    if (!acct || !owner || *owner != acct->id) {
+        log("resume refused for " + name + " from " + c.address + ": token not valid");
+        return loginResult(c, d.id, lc::WrongPassword, "token not valid");
+    }
+    finishLogin(c.conn, d.id, *acct, true, key);
 }
 
 void Server::Impl::onRegister(Client& c, const service::Decoded& d) {

@@ -11,6 +11,7 @@ void Server::Impl::onBan(Client& c, const service::Decoded& d) {
     std::string reason(service::cutUtf8(d.body["reason"].get_ref<const std::string&>(), 256));
     double days = std::clamp(d.body["days"].get<double>(), 0.0, 36500.0);
     storage->ban(target, reason, nowUnix() + days * 86400.0);
+    storage->revokeTokens(target);
     log("ban of account " + std::to_string(target) + " by " + c.name + " for " + std::to_string(days) + " days");
     reply(c, d.id, {{"ok", true}});
     if (auto it = online.find(target); it != online.end()) {

@@ -61,6 +61,7 @@ std::string resetPassword(Storage& db, const std::string& name, const std::strin
     if (!acct) return "no such user";
     if (password.size() < 6) return "the password needs at least 6 characters";
     db.setPasswordHash(acct->id, hashPassword(password, cost));
+    db.revokeTokens(acct->id);
     return {};
 }
 
@@ -119,6 +120,7 @@ std::string ban(Storage& db, const std::string& name, double days, const std::st
     if (!acct) return "no such user";
     if (!(days > 0)) return "the ban needs a positive number of days";
     db.ban(acct->id, reason, nowUnix() + days * 86400.0);
+    db.revokeTokens(acct->id);
     return {};
 }
 

@@ -40,6 +40,7 @@ struct ServerConfig {
     int minClientVersion = 0;               // older clients get login code 15
     int ioThreads = 0;                      // 0: one per core, at most 8
     int hashThreads = 4;
+    double resumeTokenDays = 7;             // a login's token lets a reconnect skip the password
     double helloTimeoutSeconds = 5;         // a connection must say hello this soon
     double idleTimeoutSeconds = 10;         // no frame for this long drops the client
     std::size_t maxQueuedBytes = 8u * 1024 * 1024;         // per client; a slower reader is dropped

@@ -162,6 +162,7 @@ struct Server::Impl {
     void logout(Client& c);
     void onHello(Client& c, const service::Decoded& d);
     void onLogin(Client& c, const service::Decoded& d);
+    void onResume(Client& c, const service::Decoded& d);
     void finishLogin(std::uint64_t conn, std::optional<std::int64_t> reqId, const Account& acct, bool ok,
                      const std::string& failureKey);
     void loginResult(Client& c, std::optional<std::int64_t> id, int code, const std::string& text);

@@ -32,6 +32,8 @@ const char* const kMigrations[] = {
          PRIMARY KEY(list, account));
        CREATE TABLE bans(account INTEGER PRIMARY KEY, reason TEXT NOT NULL, until REAL NOT NULL);)",
     R"(ALTER TABLE accounts ADD COLUMN last_login INTEGER;)",
+    R"(CREATE TABLE tokens(hash TEXT PRIMARY KEY, account INTEGER NOT NULL, expires REAL NOT NULL);
+       CREATE INDEX tokens_account ON tokens(account);)",
 };
 
 class Stmt {
@@ -155,7 +157,8 @@ public:
         exec("BEGIN IMMEDIATE");
         try {
             for (const char* sql : {"DELETE FROM player_store WHERE account=?", "DELETE FROM hs_scores WHERE account=?",
-                                    "DELETE FROM bans WHERE account=?", "DELETE FROM accounts WHERE id=?"}) {
+                                    "DELETE FROM bans WHERE account=?", "DELETE FROM tokens WHERE account=?",
+                                    "DELETE FROM accounts WHERE id=?"}) {
                 Stmt s(db_, sql);
                 s.bind(1, account);
                 s.step();
@@ -233,6 +236,22 @@ public:
         s.bind(1, static_cast<std::int64_t>(list)).bind(2, account);
         if (!s.step()) return std::nullopt;
         return s.dbl(0);
+    }
+    void addToken(std::int64_t account, const std::string& tokenHash, double expiresUnix) override {
+        Stmt s(db_, "INSERT OR REPLACE INTO tokens(hash,account,expires) VALUES(?,?,?)");
+        s.bind(1, tokenHash).bind(2, account).bind(3, expiresUnix);
+        s.step();
+    }
+    std::optional<std::int64_t> tokenAccount(const std::string& tokenHash, double nowUnix) override {
+        Stmt s(db_, "SELECT account FROM tokens WHERE hash=? AND expires>?");
+        s.bind(1, tokenHash).bind(2, nowUnix);
+        if (!s.step()) return std::nullopt;
+        return s.i64(0);
+    }
+    void revokeTokens(std::int64_t account) override {
+        Stmt s(db_, "DELETE FROM tokens WHERE account=?");
+        s.bind(1, account);
+        s.step();
     }
     void ban(std::int64_t account, const std::string& reason, double untilUnix) override {
         Stmt s(db_, "INSERT INTO bans(account,reason,until) VALUES(?,?,?) "

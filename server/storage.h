@@ -73,6 +73,11 @@ public:
     virtual std::vector<int> highscoreLists() = 0;
     virtual std::optional<double> score(int list, std::int64_t account) = 0;
 
+    // Resume tokens, stored by their hash; revoking drops every token of the account.
+    virtual void addToken(std::int64_t account, const std::string& tokenHash, double expiresUnix) = 0;
+    virtual std::optional<std::int64_t> tokenAccount(const std::string& tokenHash, double nowUnix) = 0;
+    virtual void revokeTokens(std::int64_t account) = 0;
+
     virtual void ban(std::int64_t account, const std::string& reason, double untilUnix) = 0;
     virtual void unban(std::int64_t account) = 0;
     virtual std::optional<Ban> activeBan(std::int64_t account, double nowUnix) = 0;

@@ -304,11 +304,17 @@ void Client::login() {
     if (!connected_ && !connecting_) return finish(login_code::NoConnection, "no connection");
     if (loginRunning_) return;
     loginRunning_ = true;
-    request({{"t", msg::Login}, {"name", loginName_}, {"password", loginPassword_}}, [this, finish](const json& r) {
+    bool resume = loginPassword_.empty() && !token_.empty() && lowerAscii(loginName_) == lowerAscii(tokenName_);
+    json msg = resume ? json{{"t", msg::Resume}, {"name", loginName_}, {"token", token_}}
+                      : json{{"t", msg::Login}, {"name", loginName_}, {"password", loginPassword_}};
+    request(std::move(msg), [this, finish, resume](const json& r) {
         loginRunning_ = false;
         if (r.value("e", "") == "err") return finish(login_code::TooManyAttempts, r.value("msg", ""));
         int code = r.value("code", -1);
+        if (resume && code != login_code::Ok) token_.clear();
         if (code == login_code::Ok) {
+            token_ = r.value("token", "");
+            tokenName_ = loginName_;
             loggedIn_ = true;
             const json self = r.value("self", json::object());
             selfId_ = self.value("id", std::int64_t{0});
@@ -349,6 +355,7 @@ void Client::registerAccount(const std::string& name, const std::string& email, 
 
 void Client::logout() {
     if (loggedIn_) send({{"t", msg::Logout}});
+    token_.clear();
     clearLogin();
 }
 

@@ -89,7 +89,10 @@ public:
     int accountExists(const std::string& name);   // -1 while asking
     void setLoginUsername(std::string name) { loginName_ = std::move(name); }
     void setLoginPassword(std::string password) { loginPassword_ = std::move(password); }
-    void login();   // result arrives as LoginFinished
+    // Result arrives as LoginFinished. With no password set and a token from an earlier
+    // login of the same name on this client, the login resumes with the token instead.
+    void login();
+    bool hasResumeToken() const { return !token_.empty(); }
     void registerAccount(const std::string& name, const std::string& email, const std::string& password,
                          const std::string& password2);   // result arrives as RegisterFinished
     bool isLoggedIn() const { return loggedIn_; }
@@ -193,6 +196,7 @@ private:
     std::unordered_map<std::string, Exists> exists_;
 
     std::string loginName_, loginPassword_;
+    std::string token_, tokenName_;   // kept across connection losses, dropped by logout()
     bool loggedIn_ = false, loginRunning_ = false;
     std::vector<Notification> localQueue_;   // results decided without the server, given at the next step
     std::int64_t selfId_ = 0, selfAdmin_ = 0;

@@ -123,6 +123,7 @@ const std::vector<Schema>& schemas() {
          {{"name", F::Str, true}, {"email", F::Str, true}, {"password", F::Str, true},
           {"password2", F::Str, true}}},
         {msg::Login, {{"name", F::Str, true}, {"password", F::Str, true}}},
+        {msg::Resume, {{"name", F::Str, true}, {"token", F::Str, true}}},
         {msg::Logout, {}},
         {msg::Set, {{"vals", F::Obj, true}}},
         {msg::P2P, {{"msg", F::Int, true}, {"to", F::Int, true}, {"args", F::Arr, true}}},

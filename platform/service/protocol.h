@@ -61,7 +61,7 @@ inline constexpr std::string_view Hello = "hello", Exists = "exists", Register =
     Login = "login", Logout = "logout", Set = "set", P2P = "p2p", Chat = "chat",
     SessionCreate = "session_create", SessionJoin = "session_join", StoreWrite = "store_write",
     StoreDelete = "store_delete", HighscoreSet = "hs_set", Ban = "ban", Unban = "unban",
-    Ping = "ping";
+    Ping = "ping", Resume = "resume";
 }
 
 // Login result codes.

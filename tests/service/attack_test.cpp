@@ -251,3 +251,45 @@ TEST_F(ServiceTest, SilentConnectionsCloseAndConnectionsPerAddressAreCapped) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ServiceTest, AReconnectResumesWithTheTokenUntilABanOrAPasswordChange) {
+    startServer();
+    user("admin1", "secret99", 1);
+    Player& admin = connect();
+    ASSERT_EQ(login(admin, "admin1"), 0);
+    user("alice");
+    Player& a = connect();
+    ASSERT_EQ(login(a, "alice"), 0);
+    ASSERT_TRUE(a.client.hasResumeToken());
+    auto reconnect = [&](Player& p) {
+        p.client.disconnect();
+        p.client.connect(url());
+        EXPECT_TRUE(until([&] { return p.client.isConnected(); }));
+        return login(p, "alice", "");   // no password: the token
+    };
+    EXPECT_EQ(reconnect(a), 0);
+    EXPECT_TRUE(a.client.isLoggedIn());
+
+    // A forged token is refused and counts as a failed attempt.
+    Player& forger = connect();
+    forger.client.sendRaw(R"({"t":"resume","id":5,"name":"alice","token":"00ff"})");
+    settle();
+
+    // A password change revokes every token.
+    op([&](auto& s) { return gd::server::ops::resetPassword(s, "alice", "newpass77", cfg.hashCost); });
+    EXPECT_EQ(reconnect(a), 3);
+    EXPECT_FALSE(a.client.hasResumeToken());
+    EXPECT_EQ(login(a, "alice", "newpass77"), 0);
+    EXPECT_TRUE(a.client.hasResumeToken());
+
+    // So does a ban, also after it is lifted.
+    admin.client.ban(a.client.selfId(), "spam", 1);
+    ASSERT_TRUE(until([&] { return a.count(Kind::ConnectionLost) >= 1 && !a.client.isConnected(); }));
+    admin.client.unban("alice");
+    settle();
+    EXPECT_EQ(reconnect(a), 3);
+}
+
+}  // namespace
