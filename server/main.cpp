@@ -102,6 +102,8 @@ int main(int argc, char** argv) {
         ->capture_default_str();
     app.add_option("--io-threads", cfg.ioThreads, "network threads (0: one per core, at most 8)")->capture_default_str();
     app.add_option("--hash-threads", cfg.hashThreads, "password hashing threads")->capture_default_str();
+    app.add_option("--resume-token-days", cfg.resumeTokenDays, "how long a login's resume token is valid")
+        ->capture_default_str();
     app.add_option("--hello-timeout", cfg.helloTimeoutSeconds, "seconds a new connection has to say hello")
         ->capture_default_str();
     app.add_option("--idle-timeout", cfg.idleTimeoutSeconds, "seconds of silence that drop a client")
