@@ -57,16 +57,14 @@ void Server::Impl::closeAfterFlush(Client& c) {
 }
 
 void Server::Impl::reply(Client& c, std::optional<std::int64_t> id, json body) {
-    body["e"] = "r";
+    body["e"] = service::ev::Reply;
     if (id) body["id"] = *id;
     enqueue(c, frame(body));
 }
 
 void Server::Impl::error(Client& c, std::optional<std::int64_t> id, const std::string& code, const std::string& msg) {
-    json j{{"e", "err"}, {"code", code}, {"msg", msg}};
-    if (id) j["id"] = *id;
     ++sErrors;
-    enqueue(c, frame(j));
+    enqueue(c, frame(encode(service::ErrorEvent{code, msg, id})));
 }
 
 Server::Impl::Client* Server::Impl::find(std::uint64_t conn) {

@@ -164,8 +164,8 @@ void Server::Impl::finishLogin(std::uint64_t conn, std::optional<std::int64_t> r
     c.admin = acct.admin;
     online[acct.id] = conn;
     sOnline = static_cast<int>(online.size());
-    json store = json::array();
-    for (const auto& e : storage->playerStore(acct.id)) store.push_back({e.section, e.key, service::toJson(e.value)});
+    std::vector<service::StoreItem> store;
+    for (auto& e : storage->playerStore(acct.id)) store.push_back({std::move(e.section), std::move(e.key), std::move(e.value)});
     std::string token = newToken();
     storage->addToken(acct.id, tokenHash(token), nowUnix() + cfg.resumeTokenDays * 86400.0);
     log("login " + acct.name + " from " + c.address + " #" + std::to_string(conn));
@@ -174,9 +174,9 @@ void Server::Impl::finishLogin(std::uint64_t conn, std::optional<std::int64_t> r
            {"text", ""},
            {"self", {{"id", acct.id}, {"name", acct.name}, {"admin", acct.admin}}},
            {"logins", acct.logins + 1},
-           {"store", store},
+           {"store", service::encodeStore(store)},
            {"lists", lists},
-           {"sessions", sessionList()},
+           {"sessions", service::encodeSessionList(sessionList())},
            {"token", token}});
 }
 

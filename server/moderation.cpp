@@ -16,7 +16,7 @@ void Server::Impl::onBan(Client& c, const service::Decoded& d) {
     reply(c, d.id, {{"ok", true}});
     if (auto it = online.find(target); it != online.end()) {
         Client& t = clients.at(it->second);
-        enqueue(t, frame({{"e", "banned"}, {"reason", reason}, {"days_left", days}}));
+        enqueue(t, frame(encode(service::BannedEvent{reason, days})));
         logout(t);
         closeAfterFlush(t);
     }

@@ -28,6 +28,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "events.h"
 #include "hash_queue.h"
 #include "rate_limit.h"
 #include "server.h"
@@ -173,9 +174,9 @@ struct Server::Impl {
     void closeSilentConnections(Clock::time_point now);
 
     // ---- sessions.cpp ----
-    json valsJson(const Client& c, bool frameOnly) const;
+    service::ValMap valsOf(const Client& c, bool frameOnly) const;
     Frame joinFrameOf(Client& c);
-    json sessionList() const;
+    std::vector<std::pair<std::int64_t, int>> sessionList() const;
     void broadcastSessions();
     void leaveSession(Client& c);
     void joinSession(Client& c, std::int64_t id);

@@ -1,35 +1,36 @@
 // Sessions and their rooms: who is in which session, the join and leave events,
 // synced values fanned out (frame-rate keys to the sender's room, the rest to the
 // session), peer messages and chat.
+#include <cstdint>
+
+#include "events.h"
 #include "server_impl.h"
 
 namespace gd::server {
 
-json Server::Impl::valsJson(const Client& c, bool frameOnly) const {
-    json j = json::object();
+service::ValMap Server::Impl::valsOf(const Client& c, bool frameOnly) const {
+    service::ValMap out;
     for (const auto& [k, v] : c.vals)
-        if (service::isFrameKey(k) == frameOnly) j[k] = service::toJson(v);
-    return j;
+        if (service::isFrameKey(k) == frameOnly) out[k] = v;
+    return out;
 }
 
 // The join event carries the values every member sees; frame-rate ones go only to the room.
 Frame Server::Impl::joinFrameOf(Client& c) {
-    if (!c.joinFrame)
-        c.joinFrame = frame({{"e", "join"}, {"p", c.account}, {"name", c.name}, {"admin", c.admin},
-                             {"vals", valsJson(c, false)}});
+    if (!c.joinFrame) c.joinFrame = frame(encode(service::JoinEvent{c.account, c.name, c.admin, valsOf(c, false)}));
     return c.joinFrame;
 }
 
-json Server::Impl::sessionList() const {
-    json list = json::array();
-    for (const auto& [id, s] : sessions) list.push_back({id, s.type});
+std::vector<std::pair<std::int64_t, int>> Server::Impl::sessionList() const {
+    std::vector<std::pair<std::int64_t, int>> list;
+    for (const auto& [id, s] : sessions) list.emplace_back(id, s.type);
     return list;
 }
 
 // Once per tick at most, however many sessions came and went.
 void Server::Impl::broadcastSessions() {
     sessionsChanged = false;
-    Frame f = frame({{"e", "sessions"}, {"list", sessionList()}});
+    Frame f = frame(encode(service::SessionsEvent{sessionList()}));
     for (auto& [acct, conn] : online) enqueue(clients.at(conn), f);
 }
 
@@ -45,7 +46,7 @@ void Server::Impl::leaveSession(Client& c) {
         r->second.erase(c.conn);
         if (r->second.empty()) s.rooms.erase(r);
     }
-    Frame f = frame({{"e", "leave"}, {"p", c.account}});
+    Frame f = frame(encode(service::LeaveEvent{c.account}));
     for (auto m : s.members) enqueue(clients.at(m), f);
     if (s.members.empty() && it->first != overworld) {
         sessions.erase(it);
@@ -56,19 +57,19 @@ void Server::Impl::leaveSession(Client& c) {
 void Server::Impl::joinSession(Client& c, std::int64_t id) {
     leaveSession(c);
     Sess& s = sessions.at(id);
-    enqueue(c, frame({{"e", "session"}, {"session", id}, {"type", s.type}}));
+    enqueue(c, frame(encode(service::SessionEvent{id, s.type})));
     auto roomIt = s.rooms.find(c.roomKey);
     for (auto m : s.members) enqueue(c, joinFrameOf(clients.at(m)));
     Frame me = joinFrameOf(c);
     for (auto m : s.members) enqueue(clients.at(m), me);
     if (roomIt != s.rooms.end()) {
-        json mine = valsJson(c, true);
-        Frame f = mine.empty() ? nullptr : frame({{"e", "vals"}, {"p", c.account}, {"vals", mine}});
+        auto mine = valsOf(c, true);
+        Frame f = mine.empty() ? nullptr : frame(encode(service::ValsEvent{c.account, std::move(mine)}));
         for (auto m : roomIt->second) {
             Client& o = clients.at(m);
             if (f) enqueue(o, f);
-            json theirs = valsJson(o, true);
-            if (!theirs.empty()) enqueue(c, frame({{"e", "vals"}, {"p", o.account}, {"vals", theirs}}));
+            auto theirs = valsOf(o, true);
+            if (!theirs.empty()) enqueue(c, frame(encode(service::ValsEvent{o.account, std::move(theirs)})));
         }
     }
     s.members.insert(c.conn);
@@ -99,7 +100,7 @@ void Server::Impl::onSessionJoin(Client& c, const service::Decoded& d) {
 }
 
 void Server::Impl::onSet(Client& c, const service::Decoded& d) {
-    json other = json::object(), frameVals = json::object();
+    service::ValMap other, frameVals;
     bool roomChanged = false;
     for (auto it = d.body["vals"].begin(); it != d.body["vals"].end(); ++it) {
         const std::string& k = it.key();
@@ -113,9 +114,9 @@ void Server::Impl::onSet(Client& c, const service::Decoded& d) {
             }
         } else if (have->second == *v) continue;
         c.vals[k] = *v;
-        if (service::isFrameKey(k)) frameVals[k] = it.value();
+        if (service::isFrameKey(k)) frameVals[k] = *v;
         else {
-            other[k] = it.value();
+            other[k] = *v;
             if (k == service::kRoomKey) roomChanged = true;
         }
     }
@@ -133,24 +134,24 @@ void Server::Impl::onSet(Client& c, const service::Decoded& d) {
         s.rooms[c.roomKey].insert(c.conn);
     }
     if (!other.empty()) {
-        Frame f = frame({{"e", "vals"}, {"p", c.account}, {"vals", other}});
+        Frame f = frame(encode(service::ValsEvent{c.account, std::move(other)}));
         for (auto m : s.members)
             if (m != c.conn) enqueue(clients.at(m), f);
     }
     auto& room = s.rooms[c.roomKey];
     if (roomChanged) {
         // Entering a room brings the mover's position to the room and the room's to the mover.
-        json mine = valsJson(c, true);
-        Frame f = mine.empty() ? nullptr : frame({{"e", "vals"}, {"p", c.account}, {"vals", mine}});
+        auto mine = valsOf(c, true);
+        Frame f = mine.empty() ? nullptr : frame(encode(service::ValsEvent{c.account, std::move(mine)}));
         for (auto m : room) {
             if (m == c.conn) continue;
             Client& o = clients.at(m);
             if (f) enqueue(o, f);
-            json theirs = valsJson(o, true);
-            if (!theirs.empty()) enqueue(c, frame({{"e", "vals"}, {"p", o.account}, {"vals", theirs}}));
+            auto theirs = valsOf(o, true);
+            if (!theirs.empty()) enqueue(c, frame(encode(service::ValsEvent{o.account, std::move(theirs)})));
         }
     } else if (!frameVals.empty()) {
-        Frame f = frame({{"e", "vals"}, {"p", c.account}, {"vals", frameVals}});
+        Frame f = frame(encode(service::ValsEvent{c.account, std::move(frameVals)}));
         for (auto m : room)
             if (m != c.conn) enqueue(clients.at(m), f);
     }
@@ -158,7 +159,11 @@ void Server::Impl::onSet(Client& c, const service::Decoded& d) {
 
 void Server::Impl::onP2P(Client& c, const service::Decoded& d) {
     auto to = d.body["to"].get<std::int64_t>();
-    Frame f = frame({{"e", "p2p"}, {"from", c.account}, {"msg", d.body["msg"]}, {"args", d.body["args"]}});
+    auto number = d.body["msg"].get<std::int64_t>();
+    if (number < INT32_MIN || number > INT32_MAX) return error(c, d.id, "bad_schema", "bad message number");
+    service::P2PEvent m{c.account, static_cast<int>(number), {}};
+    for (const auto& a : d.body["args"]) m.args.push_back(*service::fromJson(a));
+    Frame f = frame(encode(m));
     if (to == service::kBroadcast) {
         for (auto& [acct, conn] : online) enqueue(clients.at(conn), f);
     } else if (auto it = online.find(to); it != online.end()) {
@@ -169,11 +174,7 @@ void Server::Impl::onP2P(Client& c, const service::Decoded& d) {
 void Server::Impl::onChat(Client& c, const service::Decoded& d) {
     const std::string& text = d.body["text"].get_ref<const std::string&>();
     if (service::containsBadWord(text, words)) return error(c, d.id, "forbidden", "the line holds a forbidden word");
-    Frame f = frame({{"e", "chat"},
-                     {"from", c.account},
-                     {"name", c.name},
-                     {"text", text},
-                     {"colour", d.body.value("colour", 16777215.0)}});
+    Frame f = frame(encode(service::ChatEvent{c.account, c.name, text, d.body.value("colour", 16777215.0)}));
     for (auto& [acct, conn] : online) enqueue(clients.at(conn), f);
 }
 

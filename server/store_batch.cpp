@@ -54,12 +54,13 @@ void Server::Impl::commitWrites() {
 }
 
 void Server::Impl::pollGameStore() {
-    json gs = json::array();
-    for (const auto& e : storage->gameStore()) gs.push_back({e.section, e.key, service::toJson(e.value)});
+    std::vector<service::StoreItem> items;
+    for (auto& e : storage->gameStore()) items.push_back({std::move(e.section), std::move(e.key), std::move(e.value)});
+    json gs = service::encodeStore(items);
     lists = storage->highscoreLists();
     if (gs == gameStoreJson) return;
     gameStoreJson = gs;
-    Frame f = frame({{"e", "gstore"}, {"store", gs}});
+    Frame f = frame(encode(service::GameStoreEvent{std::move(items)}));
     for (auto& [conn, c] : clients)
         if (c.hello) enqueue(c, f);
 }

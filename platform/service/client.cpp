@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "client_socket.h"
+#include "events.h"
 
 #include <chrono>
 #include <thread>
@@ -62,7 +63,7 @@ void Client::onHelloReply(const json& r) {
     words_.clear();
     for (const auto& w : r.value("words", json::array()))
         if (w.is_string()) words_.push_back(lowerAscii(w.get<std::string>()));
-    setStoreFrom(r.value("gstore", json::array()), gameStore_);
+    setStore(decodeStore(r.value("gstore", json::array())), gameStore_);
     readNewest();
     const json loc = r.value("location", json::object());
     location_.countryName = loc.value("country_name", location_.countryName);
@@ -81,13 +82,9 @@ void Client::readNewest() {
     if (auto it = gameStore_.find(updateKey_); it != gameStore_.end()) newest_ = valNumber(it->second);
 }
 
-void Client::setStoreFrom(const json& list, std::map<std::pair<std::string, std::string>, Val>& into) {
+void Client::setStore(const std::vector<StoreItem>& items, std::map<std::pair<std::string, std::string>, Val>& into) {
     into.clear();
-    if (!list.is_array()) return;
-    for (const auto& e : list) {
-        if (!e.is_array() || e.size() != 3 || !e[0].is_string() || !e[1].is_string()) continue;
-        if (auto v = fromJson(e[2])) into[{e[0].get<std::string>(), e[1].get<std::string>()}] = *v;
-    }
+    for (const auto& i : items) into[{i.section, i.key}] = i.value;
 }
 
 void Client::send(const json& msg) {
@@ -187,90 +184,62 @@ void Client::handleFrame(const json& frame, std::vector<Notification>& out) {
     }
 }
 
-void Client::handleEvent(const json& ev, std::vector<Notification>& out) {
-    const std::string e = ev.value("e", "");
-    if (e == "r" || e == "err") {
-        if (e == "err") {
-            errors_.emplace_back(ev.value("code", ""), ev.value("msg", ""));
+void Client::handleEvent(const json& event, std::vector<Notification>& out) {
+    const std::string e = event.value("e", "");
+    if (e == ev::Reply || e == ev::Error) {
+        if (auto err = decodeError(event)) {
+            errors_.emplace_back(err->code, err->message);
             if (errors_.size() > 50) errors_.pop_front();
         }
-        auto id = ev.find("id");
-        if (id == ev.end() || !id->is_number_integer()) return;
+        auto id = event.find("id");
+        if (id == event.end() || !id->is_number_integer()) return;
         auto it = replies_.find(id->get<std::int64_t>());
         if (it == replies_.end()) return;
         Reply r = std::move(it->second);
         replies_.erase(it);
-        r(ev);
+        r(event);
         // Replies that finish a login or registration produce notifications.
         for (auto& n : localQueue_) out.push_back(std::move(n));
         localQueue_.clear();
         return;
     }
-    if (e == "join") {
-        OtherPlayer p;
-        p.id = ev.value("p", std::int64_t{0});
-        p.name = ev.value("name", "");
-        p.admin = ev.value("admin", std::int64_t{0});
-        for (auto it = ev["vals"].begin(); ev.contains("vals") && it != ev["vals"].end(); ++it)
-            if (auto v = fromJson(it.value())) p.vals[it.key()] = *v;
+    if (auto j = decodeJoin(event)) {
+        OtherPlayer p{j->player, std::move(j->name), j->admin, {}};
+        for (auto& [k, v] : j->vals) p.vals[k] = std::move(v);
         if (!others_.count(p.id)) order_.push_back(p.id);
         others_[p.id] = std::move(p);
-        return;
-    }
-    if (e == "leave") {
-        auto id = ev.value("p", std::int64_t{0});
-        others_.erase(id);
-        order_.erase(std::remove(order_.begin(), order_.end(), id), order_.end());
-        return;
-    }
-    if (e == "vals") {
-        auto it = others_.find(ev.value("p", std::int64_t{0}));
-        if (it == others_.end() || !ev.contains("vals") || !ev["vals"].is_object()) return;
-        for (auto v = ev["vals"].begin(); v != ev["vals"].end(); ++v)
-            if (auto val = fromJson(v.value())) it->second.vals[v.key()] = *val;
-        return;
-    }
-    if (e == "p2p") {
+    } else if (auto l = decodeLeave(event)) {
+        others_.erase(l->player);
+        order_.erase(std::remove(order_.begin(), order_.end(), l->player), order_.end());
+    } else if (auto v = decodeVals(event)) {
+        auto it = others_.find(v->player);
+        if (it == others_.end()) return;
+        for (auto& [k, val] : v->vals) it->second.vals[k] = std::move(val);
+    } else if (auto m = decodeP2P(event)) {
         Notification n;
         n.kind = Notification::Kind::PeerMessage;
-        n.message = ev.value("msg", 0);
-        n.sender = ev.value("from", std::int64_t{0});
-        for (const auto& a : ev.value("args", json::array()))
-            if (auto v = fromJson(a)) n.args.push_back(*v);
+        n.message = m->message;
+        n.sender = m->from;
+        n.args = std::move(m->args);
         out.push_back(std::move(n));
-        return;
-    }
-    if (e == "chat") {
-        chatLog_.push_back({ev.value("from", std::int64_t{0}), ev.value("name", ""), ev.value("text", ""),
-                            ev.value("colour", 16777215.0)});
+    } else if (auto c = decodeChat(event)) {
+        chatLog_.push_back({c->from, std::move(c->name), std::move(c->text), c->colour});
         while (chatLog_.size() > options_.chatLogLines) chatLog_.pop_front();
-        return;
-    }
-    if (e == "session") {
+    } else if (auto se = decodeSession(event)) {
         others_.clear();
         order_.clear();
-        session_ = ev.value("session", std::int64_t{-1});
+        session_ = se->session;
         Notification n;
         n.kind = Notification::Kind::SessionChange;
         out.push_back(std::move(n));
-        return;
-    }
-    if (e == "sessions") {
-        sessions_.clear();
-        for (const auto& s : ev.value("list", json::array()))
-            if (s.is_array() && s.size() == 2) sessions_.emplace_back(s[0].get<std::int64_t>(), s[1].get<int>());
-        return;
-    }
-    if (e == "gstore") {
-        setStoreFrom(ev.value("store", json::array()), gameStore_);
+    } else if (auto ss = decodeSessions(event)) {
+        sessions_ = std::move(ss->list);
+    } else if (auto g = decodeGameStore(event)) {
+        setStore(g->store, gameStore_);
         readNewest();
-        return;
-    }
-    if (e == "banned") {
+    } else if (auto b = decodeBanned(event)) {
         // The server closes the connection right after; the loss it causes names the ban.
-        banText_ = "banned: " + ev.value("reason", std::string()) + " (" +
-                   std::to_string(static_cast<int>(std::ceil(ev.value("days_left", 0.0)))) + " days)";
-        return;
+        banText_ = "banned: " + b->reason + " (" + std::to_string(static_cast<int>(std::ceil(b->daysLeft))) + " days)";
     }
 }
 
@@ -321,13 +290,11 @@ void Client::login() {
             selfName_ = self.value("name", "");
             selfAdmin_ = self.value("admin", std::int64_t{0});
             loginCount_ = r.value("logins", 0);
-            setStoreFrom(r.value("store", json::array()), playerStore_);
+            setStore(decodeStore(r.value("store", json::array())), playerStore_);
             lists_.clear();
             for (const auto& l : r.value("lists", json::array()))
                 if (l.is_number_integer()) lists_.insert(l.get<int>());
-            sessions_.clear();
-            for (const auto& s : r.value("sessions", json::array()))
-                if (s.is_array() && s.size() == 2) sessions_.emplace_back(s[0].get<std::int64_t>(), s[1].get<int>());
+            sessions_ = decodeSessionList(r.value("sessions", json::array()));
             // Values set before the login go out now.
             for (auto& [k, v] : selfVals_) dirty_[k] = v;
         }

@@ -20,6 +20,8 @@
 
 namespace gd::service {
 
+struct StoreItem;   // events.h
+
 struct Notification {
     enum class Kind { PeerMessage, SessionChange, ChatVerify, ConnectionLost, LoginFinished, RegisterFinished };
     Kind kind = Kind::PeerMessage;
@@ -167,7 +169,7 @@ private:
     void handleEvent(const nlohmann::json& ev, std::vector<Notification>& out);
     void clearLogin();
     void onHelloReply(const nlohmann::json& r);
-    void setStoreFrom(const nlohmann::json& list, std::map<std::pair<std::string, std::string>, Val>& into);
+    void setStore(const std::vector<StoreItem>& items, std::map<std::pair<std::string, std::string>, Val>& into);
     void readNewest();
 
     Options options_;
