@@ -2,11 +2,14 @@
 
 #include "battle/register_battle.h"
 #include "core/register_core.h"
+#include "core/service_keys.h"
 #include "core/text/register_text.h"
 #include "online/register_online.h"
 #include "online/register_title.h"
 #include "platform/engine/game.h"
 #include "platform/engine/room_files.h"
+#include "platform/service/client.h"
+#include "platform/service/svc.h"
 #include "player/register_pickers.h"
 #include "player/register_player.h"
 #include "world/register_world.h"
@@ -14,6 +17,7 @@
 namespace gloam {
 
 void setupGame(gd::Game& game, bool demo) {
+    gd::service::client(game).setUpdateKey(service_keys::kVersionSection, service_keys::kVersionKey);
     register_core(game);
     register_text(game);
     register_player(game);

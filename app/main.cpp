@@ -7,6 +7,7 @@
 #include <set>
 #include <sstream>
 
+#include "app/embedded_host.h"
 #include "app/game_setup.h"
 #include "online/service_dump.h"
 #include "platform/engine/game.h"
@@ -105,6 +106,15 @@ int main(int argc, char** argv) {
             std::cerr << "this build has no window backend; use --headless\n";
             return 2;
 #endif
+        }
+        std::unique_ptr<gd::EmbeddedHost> host;   // outlives the game
+        if (cfg.serverUrl.empty()) {
+            try {
+                host = std::make_unique<gd::EmbeddedHost>(cfg.userDataDir);
+                cfg.serverUrl = host->url();
+            } catch (const std::exception& e) {
+                std::cerr << "gloamdeep: the embedded server did not start: " << e.what() << "\n";
+            }
         }
         gd::Game game(cfg, backend.get());
         gloam::setupGame(game, demo);

@@ -20,4 +20,8 @@ int checkRegistrationForm(const std::string& name, const std::string& email, con
 std::string hashPassword(const std::string& password, const HashCost& cost);  // throws on failure
 bool verifyPassword(const std::string& hash, const std::string& password);
 
+// A fresh random resume token (hex) and the hash under which it is stored.
+std::string newToken();
+std::string tokenHash(const std::string& token);
+
 }  // namespace gd::server

@@ -2,9 +2,11 @@
 #include <CLI/CLI.hpp>
 
 #include <csignal>
+#include <fstream>
 #include <iostream>
 #include <thread>
 
+#include "core/service_keys.h"
 #include "operator.h"
 #include "server.h"
 
@@ -20,36 +22,94 @@ std::string readPasswordFromStdin() {
     return line;
 }
 
+std::string trim(const std::string& s) {
+    auto b = s.find_first_not_of(" \t\r");
+    if (b == std::string::npos) return {};
+    return s.substr(b, s.find_last_not_of(" \t\r") - b + 1);
+}
+
+// Reads KEY = VALUE lines into the options not given on the command line (flags win).
+// An unknown key or a value its option refuses is an error naming the file and line.
+void applyConfigFile(CLI::App& app, const std::string& path) {
+    std::ifstream in(path);
+    if (!in) throw std::runtime_error("cannot read the configuration file " + path);
+    std::string line;
+    for (int number = 1; std::getline(in, line); ++number) {
+        std::string text = trim(line);
+        if (text.empty() || text[0] == ';' || text[0] == '#') continue;
+        std::string where = path + ":" + std::to_string(number) + ": ";
+        auto eq = text.find('=');
+        if (eq == std::string::npos) throw std::runtime_error(where + "expected KEY = VALUE, got \"" + text + "\"");
+        std::string key = trim(text.substr(0, eq)), value = trim(text.substr(eq + 1));
+        if (value.size() >= 2 && value.front() == '"' && value.back() == '"') value = value.substr(1, value.size() - 2);
+        CLI::Option* opt = key == "config" ? nullptr : app.get_option_no_throw("--" + key);
+        if (!opt) throw std::runtime_error(where + "unknown setting \"" + key + "\"");
+        if (opt->count() > 0) continue;
+        try {
+            opt->add_result(value);
+            opt->run_callback();
+        } catch (const CLI::Error& e) {
+            throw std::runtime_error(where + "bad value \"" + value + "\" for " + key + ": " + e.what());
+        }
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     using namespace gd::server;
-    CLI::App app{"Gloamdeep multiplayer server"};
-    app.set_config("--config", "", "configuration file (INI or TOML)");
+    namespace keys = gloam::service_keys;
+    CLI::App app{"Gloamdeep multiplayer server. Without a command it serves; with one it works on the database."};
+    app.footer(
+        "Admin rights (set-admin MASK): 0 removes them; any other value makes the account an administrator,\n"
+        "who may ban and unban any player and sees what the game shows administrators (it checks only for\n"
+        "non-zero). The mask is shown to other players as it is; use 1 unless you need to tell admins apart.");
 
-    std::string address = "127.0.0.1", database = "gloamdeep.db", wordsFile;
+    std::string configFile, address = "127.0.0.1", database = "gloamdeep.db", wordsFile;
     std::uint16_t port = 7160;
     ServerConfig cfg;
+    cfg.operatorKeys = {{keys::kStaffSection, keys::kStaffKey}};
     unsigned long long argonOps = cfg.hashCost.ops;
     std::size_t argonMemKiB = cfg.hashCost.memBytes / 1024;
+    app.add_option("--config", configFile, "configuration file: KEY = VALUE lines with the flag names below");
     app.add_option("--address", address, "address to listen on")->capture_default_str();
     app.add_option("--port", port, "port to listen on (0 picks a free one)")->capture_default_str();
-    app.add_option("--database", database, "SQLite database file")->capture_default_str();
-    app.add_option("--tls-cert", cfg.tlsCert, "PEM certificate chain; enables TLS");
-    app.add_option("--tls-key", cfg.tlsKey, "PEM private key");
-    app.add_option("--game-secret", cfg.gameSecret, "secret the game client must present");
-    app.add_option("--forbidden-words", wordsFile, "file with one forbidden word per line");
-    app.add_option("--max-players", cfg.maxPlayers)->capture_default_str();
-    app.add_option("--max-accounts-per-address", cfg.maxAccountsPerAddress)->capture_default_str();
-    app.add_option("--login-failures-per-minute", cfg.loginFailuresPerMinute)->capture_default_str();
-    app.add_option("--max-message-bytes", cfg.limits.maxMessageBytes)->capture_default_str();
-    app.add_option("--max-args", cfg.limits.maxArgs)->capture_default_str();
-    app.add_option("--max-string-bytes", cfg.limits.maxStringBytes)->capture_default_str();
-    app.add_option("--max-values-per-player", cfg.limits.maxValuesPerPlayer)->capture_default_str();
-    app.add_option("--chat-per-second", cfg.chatPerSecond)->capture_default_str();
-    app.add_option("--p2p-per-second", cfg.p2pPerSecond)->capture_default_str();
-    app.add_option("--min-client-version", cfg.minClientVersion)->capture_default_str();
-    app.add_option("--io-threads", cfg.ioThreads)->capture_default_str();
+    app.add_option("--database", database, "SQLite database file (its directory is created 0700)")
+        ->capture_default_str();
+    app.add_option("--tls-cert", cfg.tlsCert, "PEM certificate chain; with --tls-key enables wss:// and https://");
+    app.add_option("--tls-key", cfg.tlsKey, "PEM private key of the certificate");
+    app.add_option("--game-secret", cfg.gameSecret, "secret the game client must present in its hello");
+    app.add_option("--forbidden-words", wordsFile, "file with one forbidden chat word per line");
+    app.add_option("--max-players", cfg.maxPlayers, "players logged in at once")->capture_default_str();
+    app.add_option("--max-accounts-per-address", cfg.maxAccountsPerAddress, "registrations per remote address")
+        ->capture_default_str();
+    app.add_option("--max-connections-per-address", cfg.maxConnectionsPerAddress,
+                   "open connections per remote address")
+        ->capture_default_str();
+    app.add_option("--login-failures-per-minute", cfg.loginFailuresPerMinute,
+                   "failed logins per account and address before a lock-out")
+        ->capture_default_str();
+    app.add_option("--max-message-bytes", cfg.limits.maxMessageBytes, "largest client message")->capture_default_str();
+    app.add_option("--max-args", cfg.limits.maxArgs, "arguments of a peer message")->capture_default_str();
+    app.add_option("--max-string-bytes", cfg.limits.maxStringBytes, "longest text value")->capture_default_str();
+    app.add_option("--max-values-per-player", cfg.limits.maxValuesPerPlayer, "distinct synced keys per player")
+        ->capture_default_str();
+    app.add_option("--chat-per-second", cfg.rates.chat.perSecond, "chat lines per second per player")
+        ->capture_default_str();
+    app.add_option("--p2p-per-second", cfg.rates.p2p.perSecond, "peer messages per second per player")
+        ->capture_default_str();
+    app.add_option("--min-client-version", cfg.minClientVersion, "older clients get login code 15")
+        ->capture_default_str();
+    app.add_option("--io-threads", cfg.ioThreads, "network threads (0: one per core, at most 8)")->capture_default_str();
+    app.add_option("--hash-threads", cfg.hashThreads, "password hashing threads")->capture_default_str();
+    app.add_option("--resume-token-days", cfg.resumeTokenDays, "how long a login's resume token is valid")
+        ->capture_default_str();
+    app.add_option("--hello-timeout", cfg.helloTimeoutSeconds, "seconds a new connection has to say hello")
+        ->capture_default_str();
+    app.add_option("--idle-timeout", cfg.idleTimeoutSeconds, "seconds of silence that drop a client")
+        ->capture_default_str();
+    app.add_option("--max-queued-bytes", cfg.maxTotalQueuedBytes, "bytes waiting to be sent, all clients together")
+        ->capture_default_str();
     app.add_option("--argon2-ops", argonOps, "Argon2id passes")->capture_default_str();
     app.add_option("--argon2-mem-kib", argonMemKiB, "Argon2id memory in KiB")->capture_default_str();
 
@@ -63,11 +123,20 @@ int main(int argc, char** argv) {
     createUser->add_option("name", name)->required();
     createUser->add_option("--password", password, "password (else read from standard input)");
     createUser->add_option("--email", email);
-    createUser->add_flag("--password-stdin", passwordStdin);
-    auto* setAdmin = app.add_subcommand("set-admin", "set an account's admin rights mask");
+    createUser->add_flag("--password-stdin", passwordStdin, "read the password from standard input");
+    auto* listUsers = app.add_subcommand("list-users", "list every account with its rights, logins and ban");
+    auto* showUser = app.add_subcommand("show-user", "show an account: rights, staff flag, ban, last login");
+    showUser->add_option("name", name)->required();
+    auto* resetPassword = app.add_subcommand("reset-password", "set a new password for an account");
+    resetPassword->add_option("name", name)->required();
+    resetPassword->add_flag("--password-stdin", passwordStdin, "read the password from standard input")->required();
+    auto* deleteUser = app.add_subcommand("delete-user", "delete an account with its stores, scores and ban");
+    deleteUser->add_option("name", name)->required();
+    auto* setAdmin = app.add_subcommand("set-admin", "set an account's admin rights mask (see below)");
     setAdmin->add_option("name", name)->required();
     setAdmin->add_option("mask", mask)->required();
-    auto* setStaff = app.add_subcommand("set-staff", "set or clear the staff flag (\"Basic Stat\"/\"Team\")");
+    auto* setStaff = app.add_subcommand("set-staff", std::string("set or clear the staff flag (\"") + keys::kStaffSection +
+                                                         "\"/\"" + keys::kStaffKey + "\")");
     setStaff->add_option("name", name)->required();
     setStaff->add_option("flag", staff, "1 or 0")->capture_default_str();
     auto* ban = app.add_subcommand("ban", "ban an account");
@@ -76,7 +145,9 @@ int main(int argc, char** argv) {
     ban->add_option("reason", reason);
     auto* unban = app.add_subcommand("unban", "lift an account's ban");
     unban->add_option("name", name)->required();
-    auto* gameStore = app.add_subcommand("set-game-store", "set a game-store key, e.g. Information \"ZOV Version\" 161");
+    auto* gameStore = app.add_subcommand("set-game-store", std::string("set a game-store key, e.g. ") +
+                                                               keys::kVersionSection + " \"" + keys::kVersionKey +
+                                                               "\" 161");
     gameStore->add_option("section", section)->required();
     gameStore->add_option("key", key)->required();
     gameStore->add_option("value", value)->required();
@@ -84,10 +155,11 @@ int main(int argc, char** argv) {
     app.require_subcommand(0, 1);
 
     CLI11_PARSE(app, argc, argv);
-    cfg.hashCost.ops = argonOps;
-    cfg.hashCost.memBytes = argonMemKiB * 1024;
 
     try {
+        if (!configFile.empty()) applyConfigFile(app, configFile);
+        cfg.hashCost.ops = argonOps;
+        cfg.hashCost.memBytes = argonMemKiB * 1024;
         if (!wordsFile.empty()) cfg.forbiddenWords = loadWordList(wordsFile);
         if (app.get_subcommands().empty()) {
             Server server;
@@ -99,22 +171,57 @@ int main(int argc, char** argv) {
             return 0;
         }
         auto db = openSqlite(database);
-        std::string err;
-        if (init->parsed()) err = ops::init(*db);
-        else if (createUser->parsed()) {
+        std::string err, done;
+        auto banned = [&](const std::string& n) {
+            auto a = db->accountByName(n);
+            return a && db->activeBan(a->id, std::chrono::duration<double>(
+                                                 std::chrono::system_clock::now().time_since_epoch()).count());
+        };
+        if (init->parsed()) {
+            err = ops::init(*db);
+            done = "database " + database + " ready with the highscore lists";
+        } else if (createUser->parsed()) {
             if (password.empty() || passwordStdin) password = readPasswordFromStdin();
             err = ops::createUser(*db, name, password, email, cfg.hashCost);
-        } else if (setAdmin->parsed()) err = ops::setAdmin(*db, name, mask);
-        else if (setStaff->parsed()) err = ops::setStaff(*db, name, staff != 0);
-        else if (ban->parsed()) err = ops::ban(*db, name, days, reason);
-        else if (unban->parsed()) err = ops::unban(*db, name);
-        else if (gameStore->parsed()) err = ops::setGameStore(*db, section, key, value);
-        else if (lists->parsed()) err = ops::createHighscoreLists(*db);
+            done = "created " + name;
+        } else if (listUsers->parsed()) {
+            std::cout << ops::listUsers(*db);
+            return 0;
+        } else if (showUser->parsed()) {
+            std::string text = ops::showUser(*db, name, keys::kStaffSection, keys::kStaffKey);
+            if (text.empty()) err = "no such user";
+            std::cout << text;
+        } else if (resetPassword->parsed()) {
+            err = ops::resetPassword(*db, name, readPasswordFromStdin(), cfg.hashCost);
+            done = "the password of " + name + " is changed";
+        } else if (deleteUser->parsed()) {
+            err = ops::deleteUser(*db, name);
+            done = "deleted " + name + " with its stores, scores and ban";
+        } else if (setAdmin->parsed()) {
+            err = ops::setAdmin(*db, name, mask);
+            done = name + (mask ? " has admin rights " + std::to_string(mask) : " has no admin rights");
+        } else if (setStaff->parsed()) {
+            err = ops::setStaff(*db, name, staff != 0, keys::kStaffSection, keys::kStaffKey);
+            done = name + (staff ? " is staff" : " is not staff");
+        } else if (ban->parsed()) {
+            err = ops::ban(*db, name, days, reason);
+            done = name + " is banned for " + CLI::detail::to_string(days) + " days";
+        } else if (unban->parsed()) {
+            bool was = banned(name);
+            err = ops::unban(*db, name);
+            done = was ? "the ban of " + name + " is lifted" : name + " is not banned";
+        } else if (gameStore->parsed()) {
+            err = ops::setGameStore(*db, section, key, value);
+            done = "game store " + section + "/" + key + " = " + value;
+        } else if (lists->parsed()) {
+            err = ops::createHighscoreLists(*db);
+            done = "highscore lists 1860, 1861 and 1900-1903 exist";
+        }
         if (!err.empty()) {
-            std::cerr << "gloamdeep-server: " << err << "\n";
+            std::cerr << "gloamdeep-server: " << (name.empty() ? "" : name + ": ") << err << "\n";
             return 1;
         }
-        std::cout << "done\n";
+        if (!done.empty()) std::cout << done << "\n";
         return 0;
     } catch (const std::exception& ex) {
         std::cerr << "gloamdeep-server: " << ex.what() << "\n";

@@ -1,6 +1,7 @@
 #include "operator.h"
 
 #include <chrono>
+#include <ctime>
 #include <cstdlib>
 
 namespace gd::server::ops {
@@ -47,11 +48,71 @@ std::string setAdmin(Storage& db, const std::string& name, std::int64_t mask) {
     return {};
 }
 
-std::string setStaff(Storage& db, const std::string& name, bool staff) {
+std::string setStaff(Storage& db, const std::string& name, bool staff, const std::string& section,
+                     const std::string& key) {
     auto acct = db.accountByName(name);
     if (!acct) return "no such user";
-    db.apply({StoreWrite{acct->id, "Basic Stat", "Team", Val{staff ? 1.0 : 0.0}}}, {});
+    db.apply({StoreWrite{acct->id, section, key, Val{staff ? 1.0 : 0.0}}}, {});
     return {};
+}
+
+std::string resetPassword(Storage& db, const std::string& name, const std::string& password, const HashCost& cost) {
+    auto acct = db.accountByName(name);
+    if (!acct) return "no such user";
+    if (password.size() < 6) return "the password needs at least 6 characters";
+    db.setPasswordHash(acct->id, hashPassword(password, cost));
+    db.revokeTokens(acct->id);
+    return {};
+}
+
+std::string deleteUser(Storage& db, const std::string& name) {
+    auto acct = db.accountByName(name);
+    if (!acct) return "no such user";
+    db.deleteAccount(acct->id);
+    return {};
+}
+
+namespace {
+std::string when(double seconds) {
+    if (seconds <= 0) return "never";
+    std::time_t t = static_cast<std::time_t>(seconds);
+    std::tm tm{};
+    gmtime_r(&t, &tm);
+    char buf[32];
+    std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M UTC", &tm);
+    return buf;
+}
+}  // namespace
+
+std::string listUsers(Storage& db) {
+    std::string out;
+    for (const auto& a : db.accounts()) {
+        out += a.name + "  admin " + std::to_string(a.admin) + "  logins " + std::to_string(a.logins) + "  last login " +
+               when(a.lastLoginUnix);
+        if (db.activeBan(a.id, nowUnix())) out += "  banned";
+        out += "\n";
+    }
+    return out.empty() ? "no accounts\n" : out;
+}
+
+std::string showUser(Storage& db, const std::string& name, const std::string& staffSection,
+                     const std::string& staffKey) {
+    auto a = db.accountByName(name);
+    if (!a) return {};
+    std::string out = "name: " + a->name + "\n";
+    out += "e-mail: " + (a->email.empty() ? std::string("none") : a->email) + "\n";
+    out += "admin rights: " + std::to_string(a->admin) + (a->admin ? " (administrator)" : " (none)") + "\n";
+    bool staff = false;
+    for (const auto& e : db.playerStore(a->id))
+        if (e.section == staffSection && e.key == staffKey) staff = service::valNumber(e.value) != 0;
+    out += std::string("staff: ") + (staff ? "yes" : "no") + "\n";
+    if (auto b = db.activeBan(a->id, nowUnix()))
+        out += "ban: until " + when(b->untilUnix) + ", reason \"" + b->reason + "\"\n";
+    else
+        out += "ban: none\n";
+    out += "created: " + when(a->createdUnix) + "\n";
+    out += "last login: " + when(a->lastLoginUnix) + " (" + std::to_string(a->logins) + " logins)\n";
+    return out;
 }
 
 std::string ban(Storage& db, const std::string& name, double days, const std::string& reason) {
@@ -59,6 +120,7 @@ std::string ban(Storage& db, const std::string& name, double days, const std::st
     if (!acct) return "no such user";
     if (!(days > 0)) return "the ban needs a positive number of days";
     db.ban(acct->id, reason, nowUnix() + days * 86400.0);
+    db.revokeTokens(acct->id);
     return {};
 }
 

@@ -78,19 +78,41 @@ std::string registerResultText(int code) {
     return "Registration failed (code " + std::to_string(code) + ").";
 }
 
-std::string registerPage(const std::string& message, bool success) {
+boost::beast::http::status registerStatus(int code) {
+    using boost::beast::http::status;
+    namespace rc = service::register_code;
+    switch (code) {
+    case rc::Ok: return status::ok;
+    case rc::NameTaken:
+    case rc::EmailTaken: return status::conflict;
+    case rc::TooManyPerAddress: return status::too_many_requests;
+    case 0: return status::internal_server_error;
+    default: return status::bad_request;
+    }
+}
+
+std::string registerPage(const std::string& message, bool success, const RegisterForm& kept) {
     std::string html =
-        "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>Gloamdeep - Register</title></head>"
-        "<body><h1>Gloamdeep</h1>";
+        "<!DOCTYPE html><html lang=\"en\"><head><meta charset=\"utf-8\">"
+        "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">"
+        "<title>Gloamdeep - Register</title><style>"
+        "body{font-family:sans-serif;max-width:26em;margin:2em auto;padding:0 1em;background:#15131c;color:#eee}"
+        "label{display:block;margin:.8em 0 .2em}input{width:100%;box-sizing:border-box;padding:.5em;font-size:1em}"
+        "button{margin-top:1.2em;padding:.6em 1.4em;font-size:1em}"
+        ".error{background:#5a1f24;padding:.6em}.ok{background:#1f5a2c;padding:.6em}"
+        "</style></head><body><h1>Gloamdeep</h1>";
     if (!message.empty())
         html += std::string("<p class=\"") + (success ? "ok" : "error") + "\">" + escapeHtml(message) + "</p>";
     html +=
         "<form method=\"post\" action=\"/register\">"
-        "<p><label>User name <input name=\"name\" maxlength=\"30\" required></label></p>"
-        "<p><label>E-mail <input name=\"email\" type=\"email\" required></label></p>"
-        "<p><label>Password <input name=\"password\" type=\"password\" required></label></p>"
-        "<p><label>Password again <input name=\"password2\" type=\"password\" required></label></p>"
-        "<p><button type=\"submit\">Register</button></p></form></body></html>";
+        "<label for=\"name\">User name</label><input id=\"name\" name=\"name\" maxlength=\"30\" required value=\"" +
+        escapeHtml(kept.name) +
+        "\"><label for=\"email\">E-mail</label><input id=\"email\" name=\"email\" type=\"email\" required value=\"" +
+        escapeHtml(kept.email) +
+        "\"><label for=\"password\">Password</label><input id=\"password\" name=\"password\" type=\"password\" required>"
+        "<label for=\"password2\">Password again</label>"
+        "<input id=\"password2\" name=\"password2\" type=\"password\" required>"
+        "<button type=\"submit\">Register</button></form></body></html>";
     return html;
 }
 

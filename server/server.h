@@ -11,23 +11,42 @@
 
 namespace gd::server {
 
+// A token bucket's refill rate and size.
+struct Rate {
+    double perSecond = 1, burst = 1;
+};
+
+// What each connection may send per message kind; past it the message gets a "rate" error.
+struct RateLimits {
+    Rate chat{1, 5}, p2p{60, 120}, set{90, 180};
+    Rate sessionCreate{2, 5}, sessionJoin{2, 5};
+    Rate storeWrite{200, 2000}, storeDelete{200, 2000};   // a save writes many keys at once
+    Rate highscore{10, 20}, exists{10, 30}, ping{5, 10};
+};
+
 struct ServerConfig {
     std::string tlsCert, tlsKey;            // both set: wss:// and https://
     std::string gameSecret;                 // empty: clients may send any
     std::vector<std::string> forbiddenWords;
+    // Player-store keys only the operator writes (section, key; compared case-insensitively).
+    std::vector<std::pair<std::string, std::string>> operatorKeys;
     service::Limits limits;
     HashCost hashCost;
+    RateLimits rates;
     int maxPlayers = 5000;
     int maxAccountsPerAddress = 5;
-    int loginFailuresPerMinute = 10;        // per remote address
-    double chatPerSecond = 1, chatBurst = 5;
-    double p2pPerSecond = 60, p2pBurst = 120;
-    double setPerSecond = 90, setBurst = 180;
+    int maxConnectionsPerAddress = 32;
+    int loginFailuresPerMinute = 10;        // per account and remote address
     int minClientVersion = 0;               // older clients get login code 15
     int ioThreads = 0;                      // 0: one per core, at most 8
     int hashThreads = 4;
+    double resumeTokenDays = 7;             // a login's token lets a reconnect skip the password
+    double helloTimeoutSeconds = 5;         // a connection must say hello this soon
     double idleTimeoutSeconds = 10;         // no frame for this long drops the client
-    std::size_t maxQueuedBytes = 8u * 1024 * 1024;  // per client; a slower reader is dropped
+    std::size_t maxQueuedBytes = 8u * 1024 * 1024;         // per client; a slower reader is dropped
+    std::size_t maxTotalQueuedBytes = 256u * 1024 * 1024;  // all clients; past it the slowest go
+    int coalesceMicroseconds = 2000;        // events wait this long at most to share a frame
+    int maxMessagesWaiting = 32;            // per connection; past it the socket is not read
     bool quiet = false;                     // no log lines (tests)
 };
 
@@ -49,12 +68,14 @@ public:
     // Counters for tests and the benchmark.
     struct Stats {
         std::uint64_t framesIn = 0, framesOut = 0, eventsOut = 0, errorsSent = 0, connections = 0;
+        std::uint64_t dropped = 0;   // slow readers cut off
         int online = 0;
     };
     Stats stats() const;
 
+    struct Impl;   // the server's own mechanisms (server_impl.h)
+
 private:
-    struct Impl;
     std::unique_ptr<Impl> impl_;
 };
 

@@ -1,11 +1,19 @@
 #include <sqlite3.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
 #include <stdexcept>
 
 #include "storage.h"
 
 namespace gd::server {
 namespace {
+
+#define ACCOUNT_COLUMNS "id,name,email,hash,admin,logins,created,COALESCE(last_login,0)"
 
 // Schema steps; the stored user_version says how many have run.
 const char* const kMigrations[] = {
@@ -23,6 +31,9 @@ const char* const kMigrations[] = {
        CREATE TABLE hs_scores(list INTEGER NOT NULL, account INTEGER NOT NULL, score REAL NOT NULL,
          PRIMARY KEY(list, account));
        CREATE TABLE bans(account INTEGER PRIMARY KEY, reason TEXT NOT NULL, until REAL NOT NULL);)",
+    R"(ALTER TABLE accounts ADD COLUMN last_login INTEGER;)",
+    R"(CREATE TABLE tokens(hash TEXT PRIMARY KEY, account INTEGER NOT NULL, expires REAL NOT NULL);
+       CREATE INDEX tokens_account ON tokens(account);)",
 };
 
 class Stmt {
@@ -75,6 +86,7 @@ private:
 class SqliteStorage final : public Storage {
 public:
     explicit SqliteStorage(const std::string& path) {
+        prepareFile(path);
         if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
                             nullptr) != SQLITE_OK) {
             std::string err = db_ ? sqlite3_errmsg(db_) : "out of memory";
@@ -88,12 +100,12 @@ public:
     ~SqliteStorage() override { sqlite3_close(db_); }
 
     std::optional<Account> accountByName(const std::string& name) override {
-        Stmt s(db_, "SELECT id,name,email,hash,admin,logins FROM accounts WHERE lname=?");
+        Stmt s(db_, "SELECT " ACCOUNT_COLUMNS " FROM accounts WHERE lname=?");
         s.bind(1, service::lowerAscii(name));
         return readAccount(s);
     }
     std::optional<Account> accountById(std::int64_t id) override {
-        Stmt s(db_, "SELECT id,name,email,hash,admin,logins FROM accounts WHERE id=?");
+        Stmt s(db_, "SELECT " ACCOUNT_COLUMNS " FROM accounts WHERE id=?");
         s.bind(1, id);
         return readAccount(s);
     }
@@ -126,9 +138,36 @@ public:
         s.step();
     }
     void countLogin(std::int64_t account) override {
-        Stmt s(db_, "UPDATE accounts SET logins=logins+1 WHERE id=?");
+        Stmt s(db_, "UPDATE accounts SET logins=logins+1, last_login=strftime('%s','now') WHERE id=?");
         s.bind(1, account);
         s.step();
+    }
+    std::vector<Account> accounts() override {
+        Stmt s(db_, "SELECT " ACCOUNT_COLUMNS " FROM accounts ORDER BY lname");
+        std::vector<Account> out;
+        while (auto a = readAccount(s)) out.push_back(*a);
+        return out;
+    }
+    void setPasswordHash(std::int64_t account, const std::string& hash) override {
+        Stmt s(db_, "UPDATE accounts SET hash=? WHERE id=?");
+        s.bind(1, hash).bind(2, account);
+        s.step();
+    }
+    void deleteAccount(std::int64_t account) override {
+        exec("BEGIN IMMEDIATE");
+        try {
+            for (const char* sql : {"DELETE FROM player_store WHERE account=?", "DELETE FROM hs_scores WHERE account=?",
+                                    "DELETE FROM bans WHERE account=?", "DELETE FROM tokens WHERE account=?",
+                                    "DELETE FROM accounts WHERE id=?"}) {
+                Stmt s(db_, sql);
+                s.bind(1, account);
+                s.step();
+            }
+        } catch (...) {
+            exec("ROLLBACK");
+            throw;
+        }
+        exec("COMMIT");
     }
     std::vector<StoreEntry> playerStore(std::int64_t account) override {
         Stmt s(db_, "SELECT section,key,num,text FROM player_store WHERE account=?");
@@ -198,6 +237,22 @@ public:
         if (!s.step()) return std::nullopt;
         return s.dbl(0);
     }
+    void addToken(std::int64_t account, const std::string& tokenHash, double expiresUnix) override {
+        Stmt s(db_, "INSERT OR REPLACE INTO tokens(hash,account,expires) VALUES(?,?,?)");
+        s.bind(1, tokenHash).bind(2, account).bind(3, expiresUnix);
+        s.step();
+    }
+    std::optional<std::int64_t> tokenAccount(const std::string& tokenHash, double nowUnix) override {
+        Stmt s(db_, "SELECT account FROM tokens WHERE hash=? AND expires>?");
+        s.bind(1, tokenHash).bind(2, nowUnix);
+        if (!s.step()) return std::nullopt;
+        return s.i64(0);
+    }
+    void revokeTokens(std::int64_t account) override {
+        Stmt s(db_, "DELETE FROM tokens WHERE account=?");
+        s.bind(1, account);
+        s.step();
+    }
     void ban(std::int64_t account, const std::string& reason, double untilUnix) override {
         Stmt s(db_, "INSERT INTO bans(account,reason,until) VALUES(?,?,?) "
                     "ON CONFLICT(account) DO UPDATE SET reason=excluded.reason, until=excluded.until");
@@ -217,6 +272,25 @@ public:
     }
 
 private:
+    // A new database gets a private directory (0700) and file (0600); SQLite gives its
+    // journal files the file's mode.
+    static void prepareFile(const std::string& path) {
+        namespace fs = std::filesystem;
+        if (path.empty() || path == ":memory:") return;
+        fs::path file(path), dir = fs::path(path).parent_path();
+        std::error_code ec;
+        if (!dir.empty() && !fs::exists(dir, ec)) {
+            fs::create_directories(dir, ec);
+            if (ec) throw std::runtime_error("cannot create the database directory " + dir.string() + ": " + ec.message());
+            fs::permissions(dir, fs::perms::owner_all, ec);
+        }
+        if (!fs::exists(file, ec)) {
+            int fd = ::open(path.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0600);
+            if (fd < 0 && errno != EEXIST)
+                throw std::runtime_error("cannot create the database " + path + ": " + std::strerror(errno));
+            if (fd >= 0) ::close(fd);
+        }
+    }
     void exec(const char* sql) {
         char* err = nullptr;
         if (sqlite3_exec(db_, sql, nullptr, nullptr, &err) != SQLITE_OK) {
@@ -245,7 +319,7 @@ private:
     }
     std::optional<Account> readAccount(Stmt& s) {
         if (!s.step()) return std::nullopt;
-        return Account{s.i64(0), s.text(1), s.text(2), s.text(3), s.i64(4), s.i64(5)};
+        return Account{s.i64(0), s.text(1), s.text(2), s.text(3), s.i64(4), s.i64(5), s.dbl(6), s.dbl(7)};
     }
 
     sqlite3* db_ = nullptr;

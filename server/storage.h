@@ -20,6 +20,7 @@ struct Account {
     std::string hash;   // Argon2id string
     std::int64_t admin = 0;
     std::int64_t logins = 0;
+    double createdUnix = 0, lastLoginUnix = 0;   // 0: never
 };
 
 struct StoreEntry {
@@ -57,7 +58,11 @@ public:
     virtual bool emailTaken(const std::string& email) = 0;
     virtual int accountsFromAddress(const std::string& address) = 0;
     virtual void setAdmin(std::int64_t account, std::int64_t mask) = 0;
-    virtual void countLogin(std::int64_t account) = 0;
+    virtual void countLogin(std::int64_t account) = 0;   // also the last-login time
+    virtual std::vector<Account> accounts() = 0;          // by name
+    virtual void setPasswordHash(std::int64_t account, const std::string& hash) = 0;
+    // The account with its stores, scores and ban.
+    virtual void deleteAccount(std::int64_t account) = 0;
 
     virtual std::vector<StoreEntry> playerStore(std::int64_t account) = 0;
     virtual std::vector<StoreEntry> gameStore() = 0;
@@ -67,6 +72,11 @@ public:
     virtual void createHighscoreList(int list) = 0;
     virtual std::vector<int> highscoreLists() = 0;
     virtual std::optional<double> score(int list, std::int64_t account) = 0;
+
+    // Resume tokens, stored by their hash; revoking drops every token of the account.
+    virtual void addToken(std::int64_t account, const std::string& tokenHash, double expiresUnix) = 0;
+    virtual std::optional<std::int64_t> tokenAccount(const std::string& tokenHash, double nowUnix) = 0;
+    virtual void revokeTokens(std::int64_t account) = 0;
 
     virtual void ban(std::int64_t account, const std::string& reason, double untilUnix) = 0;
     virtual void unban(std::int64_t account) = 0;

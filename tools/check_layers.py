@@ -11,6 +11,8 @@ import sys
 
 ORDER = ["core", "player", "online", "battle", "world", "app"]
 RANK = {name: i for i, name in enumerate(ORDER)}
+# Composition roots outside the game that may read core's shared names.
+PROGRAM_ROOTS = {"server/main.cpp"}
 INCLUDE = re.compile(r'^\s*#\s*include\s*[<"]([^">]+)[">]')
 
 
@@ -30,6 +32,8 @@ def check(root):
                 continue
             rel = f.relative_to(root).as_posix()
             own = RANK.get(folder)  # None: platform or server, below every layer
+            if rel in PROGRAM_ROOTS:
+                own = RANK["core"]  # the server program names the game's store keys, as app/ does
             for n, line in enumerate(f.read_text(encoding="utf-8", errors="replace").splitlines(), 1):
                 m = INCLUDE.match(line)
                 if not m:

@@ -9,6 +9,7 @@ python3 "$root/tools/check_tables.py"
 python3 "$root/tools/check_layers.py"
 "$root/tools/build.sh" "$root/build"
 ctest --test-dir "$root/build" --output-on-failure --parallel "$jobs"
+"$root/tools/fuzz/run.sh"   # bounded; skipped without clang
 "$root/tools/build.sh" "$root/build-asan" -DGD_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir "$root/build-asan" --output-on-failure --parallel "$jobs"

@@ -1,14 +1,16 @@
-// N clients on loopback in the one overworld session, spread over rooms, each
-// publishing its position at a fixed rate: delivered updates per second, delivery
-// latency, server CPU and memory; then a bare WebSocket echo as the limit, and
-// logins per second at the server's Argon2id cost. The server runs in a child
-// process so its CPU and memory are its own.
+// N clients on loopback in the one overworld session, in rooms of 50, each publishing
+// its position at a fixed rate: the delivered fraction, latency seen by a lightly
+// loaded probe client, server CPU and memory; then, in the same run, a bare Beast
+// WebSocket server doing the same room fan-out with no game logic, as the anchor;
+// and logins per second at the server's Argon2id cost. Servers run in a child
+// process so their CPU and memory are their own.
 #include <CLI/CLI.hpp>
 
 #include <boost/asio.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/websocket.hpp>
 
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -19,7 +21,9 @@
 #include <deque>
 #include <filesystem>
 #include <fstream>
+#include <iomanip>
 #include <iostream>
+#include <map>
 #include <mutex>
 #include <sstream>
 #include <thread>
@@ -93,14 +97,24 @@ void stopChild(pid_t pid) {
     waitpid(pid, &st, 0);
 }
 
-// A bare Beast echo server on its own threads.
-std::uint16_t serveEcho(int threads) {
+// The anchor: a bare Beast server that forwards each position to the sender's room,
+// with no game logic (no login, no sessions, no limits).
+std::uint16_t serveFanOut(int threads) {
     static net::io_context ioc;   // lives in the child process only
     static tcp::acceptor acc(ioc, {net::ip::make_address("127.0.0.1"), 0});
-    struct Echo : std::enable_shared_from_this<Echo> {
+    struct Peer;
+    struct Room {
+        std::mutex m;
+        std::vector<std::shared_ptr<Peer>> members;
+    };
+    static std::mutex roomsMutex;
+    static std::map<int, Room> rooms;
+    struct Peer : std::enable_shared_from_this<Peer> {
         websocket::stream<beast::tcp_stream> ws;
         beast::flat_buffer buf;
-        explicit Echo(tcp::socket s) : ws(std::move(s)) {}
+        Room* room = nullptr;
+        int id = 0;
+        explicit Peer(tcp::socket s) : ws(std::move(s)) {}
         void run() {
             ws.async_accept([self = shared_from_this()](beast::error_code ec) {
                 if (!ec) self->read();
@@ -109,21 +123,57 @@ std::uint16_t serveEcho(int threads) {
         void read() {
             ws.async_read(buf, [self = shared_from_this()](beast::error_code ec, std::size_t) {
                 if (ec) return;
-                self->ws.text(true);
-                self->ws.async_write(self->buf.data(), [self](beast::error_code ec2, std::size_t) {
-                    if (ec2) return;
-                    self->buf.consume(self->buf.size());
-                    self->read();
-                });
+                std::string_view data(static_cast<const char*>(self->buf.cdata().data()), self->buf.size());
+                json j = json::parse(data.begin(), data.end(), nullptr, false);
+                self->buf.consume(self->buf.size());
+                if (j.is_object() && j.contains("vals")) {
+                    const json& v = j["vals"];
+                    if (v.contains("room")) {
+                        std::lock_guard lock(roomsMutex);
+                        self->room = &rooms[v["room"].get<int>()];
+                        std::lock_guard lr(self->room->m);
+                        self->room->members.push_back(self);
+                    } else if (self->room) {
+                        auto f = std::make_shared<const std::string>(
+                            json{{"e", "vals"}, {"p", self->id}, {"vals", v}}.dump());
+                        std::vector<std::shared_ptr<Peer>> to;
+                        {
+                            std::lock_guard lr(self->room->m);
+                            to = self->room->members;
+                        }
+                        for (auto& p : to)
+                            if (p != self) net::post(p->ws.get_executor(), [p, f] { p->send(f); });
+                    }
+                }
+                self->read();
             });
         }
+        // Events wait while a write is in flight and go out together, as the service does.
+        void send(std::shared_ptr<const std::string> event) {
+            if (!pending.empty()) pending += ',';
+            pending += *event;
+            if (!writing) write();
+        }
+        void write() {
+            writing = true;
+            frame = "{\"t\":\"b\",\"ev\":[" + pending + "]}";
+            pending.clear();
+            ws.text(true);
+            ws.async_write(net::buffer(frame), [self = shared_from_this()](beast::error_code ec, std::size_t) {
+                self->writing = false;
+                if (ec) return;
+                if (!self->pending.empty()) self->write();
+            });
+        }
+        std::string pending, frame;
+        bool writing = false;
     };
     static std::function<void()> accept;
     accept = [] {
         acc.async_accept(net::make_strand(ioc), [](beast::error_code ec, tcp::socket s) {
             if (!ec) {
                 s.set_option(tcp::no_delay(true));
-                std::make_shared<Echo>(std::move(s))->run();
+                std::make_shared<Peer>(std::move(s))->run();
             }
             accept();
         });
@@ -163,7 +213,10 @@ public:
                 self->ws_.async_handshake("127.0.0.1", "/", [self](beast::error_code ec2) {
                     if (ec2) return self->fail("handshake", ec2);
                     self->read();
-                    if (self->echo_) return self->joined();
+                    if (self->echo_) {   // the anchor: just say which room
+                        self->send(json{{"t", "set"}, {"vals", {{"room", self->index_ % self->rooms_}}}}.dump());
+                        return self->joined();
+                    }
                     self->send(json{{"t", "hello"}, {"v", 1}, {"version", 160}}.dump());
                     self->send(json{{"t", "login"}, {"id", 1}, {"name", self->name_}, {"password", "benchpass1"}}.dump());
                 });
@@ -186,6 +239,7 @@ private:
         if (!stopped_) std::cerr << "bot " << index_ << ": " << what << " failed " << ec.message() << "\n";
     }
     void joined() {
+        in_ = true;
         if (ready_) {
             auto r = std::move(ready_);
             ready_ = nullptr;
@@ -222,16 +276,23 @@ private:
     void onFrame() {
         std::string_view data(static_cast<const char*>(buf_.cdata().data()), buf_.size());
         double now = nowMs();
+        if (in_ && !probe_) {
+            // The loaded clients only count positions; parsing them all would measure the bench.
+            std::size_t n = 0;
+            for (auto at = data.find("\"x\":"); at != std::string_view::npos; at = data.find("\"x\":", at + 4)) ++n;
+            buf_.consume(buf_.size());
+            if (stats_.measuring) stats_.delivered += n;
+            return;
+        }
         json j = json::parse(data.begin(), data.end(), nullptr, false);
         buf_.consume(buf_.size());
         if (!j.is_object()) return;
-        if (echo_) {
-            if (j.contains("vals")) record(now - j["vals"].value("x", now));
-        } else {
+        {
             for (const auto& ev : j.value("ev", json::array())) {
                 std::string e = ev.value("e", "");
                 if (e == "vals" && ev.contains("vals") && ev["vals"].contains("x"))
                     record(now - ev["vals"]["x"].get<double>());
+                else if (echo_) continue;
                 else if (e == "r" && ev.value("id", 0) == 1) {
                     if (ev.value("code", -1) != 0) return fail("login");
                     send(json{{"t", "session_create"}, {"id", 2}, {"type", 1}}.dump());
@@ -246,8 +307,11 @@ private:
     void record(double latency) {
         if (!stats_.measuring) return;
         ++stats_.delivered;
-        local_.push_back(latency);
+        if (probe_) local_.push_back(latency);
     }
+
+public:
+    bool probe_ = false;   // only the probe's latencies count: its thread is never saturated
 
 public:
     void flush() {
@@ -265,7 +329,7 @@ private:
     beast::flat_buffer buf_;
     std::deque<std::string> queue_;
     std::function<void()> ready_;
-    bool stopped_ = false;
+    bool stopped_ = false, in_ = false;
     std::vector<double> local_;
 };
 
@@ -277,66 +341,92 @@ double percentile(std::vector<double>& v, double p) {
 }
 
 struct RunResult {
-    double perSecond = 0, p50 = 0, p99 = 0, cpuPercent = 0, rssMiB = 0;
+    double perSecond = 0, fraction = 0, p50 = 0, p99 = 0, cpuPercent = 0, rssMiB = 0, clientCpuPercent = 0;
+    int joined = 0;
 };
 
-RunResult run(std::uint16_t port, pid_t server, int clients, int rooms, double hz, double seconds, bool echo,
+RunResult run(std::uint16_t port, pid_t server, int clients, int rooms, double hz, double seconds, bool anchor,
               int threads) {
-    net::io_context ioc;
+    net::io_context ioc, probeIoc;
     auto guard = net::make_work_guard(ioc);
+    auto probeGuard = net::make_work_guard(probeIoc);
     std::vector<std::thread> pool;
     for (int i = 0; i < threads; ++i) pool.emplace_back([&] { ioc.run(); });
+    std::thread probeThread([&] { probeIoc.run(); });
     Stats stats;
     std::atomic<int> ready{0};
     std::vector<std::shared_ptr<Bot>> bots;
     for (int i = 0; i < clients; ++i) {
-        bots.push_back(std::make_shared<Bot>(ioc, i, rooms, hz, echo, stats));
+        // Client 0 is the probe, in room 0 on its own thread.
+        bots.push_back(std::make_shared<Bot>(i == 0 ? probeIoc : ioc, i, rooms, hz, anchor, stats));
+        bots.back()->probe_ = i == 0;
         bots.back()->start(port, "bench" + std::to_string(i), [&] { ++ready; });
-        if (i % 50 == 49) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        if (i % 50 == 49) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
     while (ready < clients && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     if (ready < clients) std::cerr << "only " << ready << " clients joined\n";
-    std::cerr << (echo ? "echo" : "service") << ": " << ready << " clients in, measuring\n";
+    std::cerr << (anchor ? "anchor" : "service") << ": " << ready << " clients in, measuring\n";
     for (auto& b : bots) b->go();
     std::this_thread::sleep_for(std::chrono::seconds(2));   // warm-up
-    ProcUsage before = usage(server);
+    ProcUsage before = usage(server), selfBefore = usage(getpid());
     auto t0 = std::chrono::steady_clock::now();
     stats.measuring = true;
     std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
     stats.measuring = false;
     double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    ProcUsage after = usage(server);
+    ProcUsage after = usage(server), selfAfter = usage(getpid());
     for (auto& b : bots) b->flush();
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     for (auto& b : bots) b->stop();
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     guard.reset();
+    probeGuard.reset();
     ioc.stop();
+    probeIoc.stop();
     for (auto& t : pool) t.join();
+    probeThread.join();
     RunResult r;
+    r.joined = ready;
     r.perSecond = static_cast<double>(stats.delivered.load()) / elapsed;
+    double roomSize = static_cast<double>(clients) / rooms;
+    r.fraction = r.perSecond / (clients * hz * (roomSize - 1));
     r.p50 = percentile(stats.latencies, 0.50);
     r.p99 = percentile(stats.latencies, 0.99);
     r.cpuPercent = 100.0 * (after.cpuSeconds - before.cpuSeconds) / elapsed;
+    r.clientCpuPercent = 100.0 * (selfAfter.cpuSeconds - selfBefore.cpuSeconds) / elapsed;
     r.rssMiB = after.rssMiB;
     return r;
+}
+
+void raiseFileLimit(int clients) {
+    rlimit lim{};
+    getrlimit(RLIMIT_NOFILE, &lim);
+    rlim_t want = static_cast<rlim_t>(clients) * 2 + 256;   // both ends of every socket live here and in the child
+    if (lim.rlim_cur < want) {
+        lim.rlim_cur = std::min(want, lim.rlim_max);
+        setrlimit(RLIMIT_NOFILE, &lim);
+    }
+    if (lim.rlim_cur < want) std::cerr << "file limit " << lim.rlim_cur << " is below the " << want << " needed\n";
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     CLI::App app{"Gloamdeep service benchmark"};
-    int clients = 1000, rooms = 20, threads = 4, loginAccounts = 32;
+    std::vector<int> sizes{1000, 2500, 5000};
+    int roomSize = 50, threads = 4, loginAccounts = 32;
     double hz = 30, seconds = 10;
-    app.add_option("--clients", clients)->capture_default_str();
-    app.add_option("--rooms", rooms)->capture_default_str();
+    app.add_option("--clients", sizes, "client counts, one run each")->delimiter(',')->capture_default_str();
+    app.add_option("--room-size", roomSize)->capture_default_str();
     app.add_option("--hz", hz)->capture_default_str();
     app.add_option("--seconds", seconds, "measured time per run")->capture_default_str();
     app.add_option("--client-threads", threads)->capture_default_str();
     app.add_option("--login-accounts", loginAccounts)->capture_default_str();
     CLI11_PARSE(app, argc, argv);
+    int most = *std::max_element(sizes.begin(), sizes.end());
+    raiseFileLimit(most);
 
     namespace fs = std::filesystem;
     fs::path dir = fs::temp_directory_path() / ("gd_bench_" + std::to_string(getpid()));
@@ -344,37 +434,40 @@ int main(int argc, char** argv) {
     std::string db = (dir / "bench.db").string();
     gd::server::ServerConfig cfg;
     cfg.quiet = true;
-    cfg.maxPlayers = clients + loginAccounts + 10;
+    cfg.maxPlayers = most + loginAccounts + 10;
+    cfg.maxConnectionsPerAddress = most + loginAccounts + 10;   // every bench client comes from 127.0.0.1
     cfg.loginFailuresPerMinute = 1000000;
     {
         // Load-test accounts with the cheapest hash; the login run uses the server's own cost.
         auto storage = gd::server::openSqlite(db);
         gd::server::HashCost cheap{1, 8 * 1024};
         std::string cheapHash = gd::server::hashPassword("benchpass1", cheap);
-        for (int i = 0; i < clients; ++i)
-            storage->createAccount("bench" + std::to_string(i), "", cheapHash, "bench");
+        for (int i = 0; i < most; ++i) storage->createAccount("bench" + std::to_string(i), "", cheapHash, "bench");
         std::string realHash = gd::server::hashPassword("benchpass1", cfg.hashCost);
         for (int i = 0; i < loginAccounts; ++i) storage->createAccount("login" + std::to_string(i), "", realHash, "bench");
     }
-
     std::cerr << "accounts ready\n";
-    std::uint16_t port = 0;
-    pid_t server = spawn(
-        [&] {
-            static gd::server::Server s;   // lives in the child process only
-            s.start("127.0.0.1", 0, db, cfg);
-            return s.port();
-        },
-        port);
+    auto startServer = [&] {
+        std::uint16_t port = 0;
+        pid_t pid = spawn(
+            [&] {
+                static gd::server::Server s;   // lives in the child process only
+                s.start("127.0.0.1", 0, db, cfg);
+                return s.port();
+            },
+            port);
+        return std::make_pair(pid, port);
+    };
 
     // Logins per second at the configured Argon2id cost.
     double loginsPerSecond = 0;
     {
+        auto [server, port] = startServer();
         std::atomic<int> done{0};
         auto t0 = std::chrono::steady_clock::now();
         std::vector<std::thread> ts;
         for (int i = 0; i < loginAccounts; ++i) {
-            ts.emplace_back([&, i] {
+            ts.emplace_back([&, i, port = port] {
                 net::io_context io;
                 websocket::stream<tcp::socket> ws(io);
                 ws.next_layer().connect({net::ip::make_address("127.0.0.1"), port});
@@ -395,27 +488,36 @@ int main(int argc, char** argv) {
         }
         for (auto& t : ts) t.join();
         loginsPerSecond = done / std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        stopChild(server);
     }
 
-    std::cerr << "logins done\n";
-    std::cout << "clients " << clients << ", rooms " << rooms << ", " << hz << " Hz, " << seconds << " s measured\n";
-    RunResult svc = run(port, server, clients, rooms, hz, seconds, false, threads);
-    stopChild(server);
-    std::cout << "service: " << static_cast<long>(svc.perSecond) << " updates delivered/s, latency p50 " << svc.p50
-              << " ms, p99 " << svc.p99 << " ms, server CPU " << svc.cpuPercent << " %, server RSS " << svc.rssMiB
-              << " MiB\n";
-    double expected = clients * hz * (static_cast<double>(clients) / rooms - 1);
-    std::cout << "         (all same-room deliveries would be " << static_cast<long>(expected) << "/s)\n";
-
-    std::uint16_t echoPort = 0;
-    pid_t echo = spawn([&] { return serveEcho(std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 2, 8)); },
-                       echoPort);
-    RunResult e = run(echoPort, echo, clients, rooms, hz, seconds, true, threads);
-    stopChild(echo);
-    std::cout << "echo:    " << static_cast<long>(e.perSecond) << " messages echoed/s, latency p50 " << e.p50
-              << " ms, p99 " << e.p99 << " ms, echo server CPU " << e.cpuPercent << " %, RSS " << e.rssMiB << " MiB\n";
-    std::cout << "logins:  " << loginsPerSecond << " /s with Argon2id ops " << cfg.hashCost.ops << ", memory "
-              << cfg.hashCost.memBytes / (1024 * 1024) << " MiB, " << cfg.hashThreads << " hashing threads\n";
+    std::cout << "rooms of " << roomSize << ", " << hz << " Hz, " << seconds << " s measured per run\n";
+    std::cout << "clients | side    | delivered | p50 ms | p99 ms | server CPU % | server RSS MiB | bench CPU % | "
+                 "throughput/anchor\n";
+    for (int clients : sizes) {
+        int rooms = std::max(1, clients / roomSize);
+        auto [server, port] = startServer();
+        RunResult svc = run(port, server, clients, rooms, hz, seconds, false, threads);
+        stopChild(server);
+        std::uint16_t anchorPort = 0;
+        pid_t anchor = spawn(
+            [&] { return serveFanOut(std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 2, 8)); },
+            anchorPort);
+        RunResult a = run(anchorPort, anchor, clients, rooms, hz, seconds, true, threads);
+        stopChild(anchor);
+        auto row = [&](const char* side, const RunResult& r, double ratio) {
+            std::cout << clients << " | " << side << " | " << std::fixed << std::setprecision(1) << 100.0 * r.fraction
+                      << " % | " << std::setprecision(2) << r.p50 << " | " << r.p99 << " | " << std::setprecision(0)
+                      << r.cpuPercent << " | " << r.rssMiB << " | " << r.clientCpuPercent << " | ";
+            if (ratio > 0) std::cout << std::setprecision(2) << ratio;
+            std::cout << (r.joined < clients ? "  (only " + std::to_string(r.joined) + " joined)" : "") << "\n";
+        };
+        row("service", svc, a.perSecond > 0 ? svc.perSecond / a.perSecond : 0);
+        row("anchor ", a, 0);
+    }
+    std::cout << std::defaultfloat << "logins: " << loginsPerSecond << " /s with Argon2id ops " << cfg.hashCost.ops
+              << ", memory " << cfg.hashCost.memBytes / (1024 * 1024) << " MiB, " << cfg.hashThreads
+              << " hashing threads\n";
     fs::remove_all(dir);
     return 0;
 }

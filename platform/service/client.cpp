@@ -1,22 +1,16 @@
 #include "client.h"
 
-#include <boost/asio.hpp>
-#include <boost/asio/ssl.hpp>
-#include <boost/beast/core.hpp>
-#include <boost/beast/ssl.hpp>
-#include <boost/beast/websocket.hpp>
-#include <boost/beast/websocket/ssl.hpp>
+#include <algorithm>
+#include <cmath>
+
+#include "client_socket.h"
+#include "events.h"
 
 #include <chrono>
 #include <thread>
 
 namespace gd::service {
 
-namespace net = boost::asio;
-namespace beast = boost::beast;
-namespace websocket = beast::websocket;
-namespace ssl = net::ssl;
-using tcp = net::ip::tcp;
 using nlohmann::json;
 
 namespace {
@@ -25,220 +19,7 @@ double nowSeconds() {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
-struct Url {
-    bool tls = false;
-    std::string host, port = "7160", path = "/";
-};
-
-Url parseUrl(const std::string& text) {
-    Url u;
-    std::string rest = text;
-    if (rest.rfind("wss://", 0) == 0) {
-        u.tls = true;
-        rest = rest.substr(6);
-        u.port = "443";
-    } else if (rest.rfind("ws://", 0) == 0) {
-        rest = rest.substr(5);
-        u.port = "80";
-    }
-    auto slash = rest.find('/');
-    if (slash != std::string::npos) {
-        u.path = rest.substr(slash);
-        rest = rest.substr(0, slash);
-    }
-    auto colon = rest.rfind(':');
-    if (colon != std::string::npos && rest.find(']') == std::string::npos) {
-        u.port = rest.substr(colon + 1);
-        rest = rest.substr(0, colon);
-    }
-    u.host = rest;
-    return u;
-}
-
-// Whether the frames hold the answer of every request id in ids, or a dropped line.
-bool answeredIn(const std::vector<json>& frames, const std::set<std::int64_t>& ids) {
-    std::size_t found = 0;
-    for (const json& f : frames) {
-        const auto t = f.find("t");
-        if (t == f.end() || !t->is_string()) continue;
-        if (*t == "_lost") return true;
-        if (*t != "b") continue;
-        const auto ev = f.find("ev");
-        if (ev == f.end() || !ev->is_array()) continue;
-        for (const json& e : *ev) {
-            if (!e.is_object()) continue;
-            const auto id = e.find("id");
-            if (id != e.end() && id->is_number_integer() && ids.count(id->get<std::int64_t>())) ++found;
-        }
-    }
-    return found >= ids.size();
-}
-
 }  // namespace
-
-// One connection attempt and its socket thread. A reconnect makes a new one.
-class Client::Socket {
-public:
-    Socket(const std::string& url, const Options& opts, std::atomic<int>& ping)
-        : opts_(opts), ping_(ping), url_(parseUrl(url)), resolver_(ioc_), timer_(ioc_) {
-        lastHeard_ = nowSeconds();
-        if (url_.tls) {
-            tlsCtx_.emplace(ssl::context::tls_client);
-            tlsCtx_->set_default_verify_paths();
-            tlsCtx_->set_verify_mode(opts.verifyTls ? ssl::verify_peer : ssl::verify_none);
-            tlsWs_.emplace(ioc_, *tlsCtx_);
-        } else {
-            ws_.emplace(ioc_);
-        }
-        resolver_.async_resolve(url_.host, url_.port, [this](beast::error_code ec, tcp::resolver::results_type r) {
-            if (ec) return fail("cannot resolve the server address");
-            if (ws_) connectTo(*ws_, r);
-            else connectTo(*tlsWs_, r);
-        });
-        thread_ = std::thread([this] { ioc_.run(); });
-    }
-    ~Socket() {
-        net::post(ioc_, [this] {
-            beast::error_code ec;
-            timer_.cancel();
-            resolver_.cancel();
-            if (ws_) beast::get_lowest_layer(*ws_).socket().close(ec);
-            if (tlsWs_) beast::get_lowest_layer(*tlsWs_).socket().close(ec);
-        });
-        ioc_.stop();
-        thread_.join();
-    }
-
-    void send(std::string frame) {
-        net::post(ioc_, [this, f = std::move(frame)]() mutable {
-            if (dead_) return;
-            queue_.push_back(std::move(f));
-            if (queue_.size() == 1 && open_) writeNext();
-        });
-    }
-    std::vector<json> drain() {
-        std::lock_guard lock(mutex_);
-        std::vector<json> out;
-        out.swap(inbound_);
-        return out;
-    }
-    double lastHeard() const { return lastHeard_.load(); }
-    // Whether every request id in `ids` has its answer waiting in the inbox (or the line dropped).
-    bool answered(const std::set<std::int64_t>& ids) {
-        std::lock_guard lock(mutex_);
-        return answeredIn(inbound_, ids);
-    }
-
-private:
-    void push(json j) {
-        std::lock_guard lock(mutex_);
-        inbound_.push_back(std::move(j));
-    }
-    void fail(const std::string& why) {
-        if (dead_) return;
-        dead_ = true;
-        open_ = false;
-        timer_.cancel();
-        beast::error_code ec;
-        if (ws_) beast::get_lowest_layer(*ws_).socket().close(ec);
-        if (tlsWs_) beast::get_lowest_layer(*tlsWs_).socket().close(ec);
-        push({{"t", "_lost"}, {"text", why}});
-    }
-
-    template <class WS>
-    void connectTo(WS& ws, const tcp::resolver::results_type& results) {
-        auto& lowest = beast::get_lowest_layer(ws);
-        lowest.expires_after(std::chrono::seconds(5));
-        lowest.async_connect(results, [this, &ws](beast::error_code ec, const tcp::endpoint&) {
-            if (ec) return fail("cannot connect to the server");
-            beast::error_code oec;
-            beast::get_lowest_layer(ws).socket().set_option(tcp::no_delay(true), oec);
-            if constexpr (std::is_same_v<WS, websocket::stream<beast::ssl_stream<beast::tcp_stream>>>) {
-                SSL_set_tlsext_host_name(ws.next_layer().native_handle(), url_.host.c_str());
-                if (opts_.verifyTls) ws.next_layer().set_verify_callback(ssl::host_name_verification(url_.host));
-                ws.next_layer().async_handshake(ssl::stream_base::client, [this, &ws](beast::error_code ec2) {
-                    if (ec2) return fail("secure connection failed");
-                    handshake(ws);
-                });
-            } else {
-                handshake(ws);
-            }
-        });
-    }
-    template <class WS>
-    void handshake(WS& ws) {
-        beast::get_lowest_layer(ws).expires_never();
-        ws.set_option(websocket::stream_base::timeout::suggested(beast::role_type::client));
-        ws.read_message_max(kHardFrameLimit);
-        ws.text(true);
-        ws.async_handshake(url_.host, url_.path, [this, &ws](beast::error_code ec) {
-            if (ec) return fail("the server refused the connection");
-            open_ = true;
-            lastHeard_ = nowSeconds();
-            push({{"t", "_open"}});
-            readNext(ws);
-            heartbeat();
-            if (!queue_.empty()) writeNext();
-        });
-    }
-    template <class WS>
-    void readNext(WS& ws) {
-        ws.async_read(buffer_, [this, &ws](beast::error_code ec, std::size_t) {
-            if (ec) return fail(ec == websocket::error::closed ? "the server closed the connection"
-                                                               : "the connection dropped");
-            lastHeard_ = nowSeconds();
-            std::string_view data(static_cast<const char*>(buffer_.cdata().data()), buffer_.size());
-            json j = json::parse(data.begin(), data.end(), nullptr, false);
-            buffer_.consume(buffer_.size());
-            if (j.is_object()) {
-                if (j.value("t", "") == "pong") {
-                    double sent = j.value("n", 0.0);
-                    ping_ = static_cast<int>((nowSeconds() * 1000.0) - sent + 0.5);
-                } else {
-                    push(std::move(j));
-                }
-            }
-            readNext(ws);
-        });
-    }
-    void writeNext() {
-        auto done = [this](beast::error_code ec, std::size_t) {
-            if (ec) return fail("the connection dropped");
-            queue_.pop_front();
-            if (!queue_.empty()) writeNext();
-        };
-        if (ws_) ws_->async_write(net::buffer(queue_.front()), done);
-        else tlsWs_->async_write(net::buffer(queue_.front()), done);
-    }
-    void heartbeat() {
-        timer_.expires_after(std::chrono::milliseconds(static_cast<int>(opts_.heartbeatSeconds * 1000)));
-        timer_.async_wait([this](beast::error_code ec) {
-            if (ec || dead_) return;
-            if (nowSeconds() - lastHeard_ > opts_.deadAfterSeconds) return fail("the server stopped answering");
-            json ping{{"t", "ping"}, {"n", nowSeconds() * 1000.0}};
-            queue_.push_back(ping.dump());
-            if (queue_.size() == 1) writeNext();
-            heartbeat();
-        });
-    }
-
-    Options opts_;
-    std::atomic<int>& ping_;
-    Url url_;
-    net::io_context ioc_;
-    tcp::resolver resolver_;
-    net::steady_timer timer_;
-    std::optional<ssl::context> tlsCtx_;
-    std::optional<websocket::stream<beast::tcp_stream>> ws_;
-    std::optional<websocket::stream<beast::ssl_stream<beast::tcp_stream>>> tlsWs_;
-    beast::flat_buffer buffer_;
-    std::deque<std::string> queue_;
-    bool open_ = false, dead_ = false;
-    std::atomic<double> lastHeard_{0};
-    std::mutex mutex_;
-    std::vector<json> inbound_;
-    std::thread thread_;
-};
 
 Client::Client() : Client(Options{}) {}
 Client::Client(Options options) : options_(options) {}
@@ -254,6 +35,7 @@ void Client::connect(const std::string& url) {
     waiting_.clear();
     latched_.clear();
     lostReported_ = false;
+    banText_.clear();
     connecting_ = true;
     socket_ = std::make_unique<Socket>(url, options_, pingMs_);
     // The hello waits in the socket's queue until the handshake is done.
@@ -284,9 +66,8 @@ void Client::onHelloReply(const json& r) {
     words_.clear();
     for (const auto& w : r.value("words", json::array()))
         if (w.is_string()) words_.push_back(lowerAscii(w.get<std::string>()));
-    setStoreFrom(r.value("gstore", json::array()), gameStore_);
-    newest_ = 0;
-    if (auto it = gameStore_.find({"Information", "ZOV Version"}); it != gameStore_.end()) newest_ = valNumber(it->second);
+    setStore(decodeStore(r.value("gstore", json::array())), gameStore_);
+    readNewest();
     const json loc = r.value("location", json::object());
     location_.countryName = loc.value("country_name", location_.countryName);
     location_.countryCode = loc.value("country_code", location_.countryCode);
@@ -294,17 +75,23 @@ void Client::onHelloReply(const json& r) {
     location_.isoNumber = loc.value("iso_number", location_.isoNumber);
 }
 
-void Client::setStoreFrom(const json& list, std::map<std::pair<std::string, std::string>, Val>& into) {
+void Client::setUpdateKey(std::string section, std::string key) {
+    updateKey_ = {std::move(section), std::move(key)};
+    if (helloDone_) readNewest();
+}
+
+void Client::readNewest() {
+    newest_ = 0;
+    if (auto it = gameStore_.find(updateKey_); it != gameStore_.end()) newest_ = valNumber(it->second);
+}
+
+void Client::setStore(const std::vector<StoreItem>& items, std::map<std::pair<std::string, std::string>, Val>& into) {
     into.clear();
-    if (!list.is_array()) return;
-    for (const auto& e : list) {
-        if (!e.is_array() || e.size() != 3 || !e[0].is_string() || !e[1].is_string()) continue;
-        if (auto v = fromJson(e[2])) into[{e[0].get<std::string>(), e[1].get<std::string>()}] = *v;
-    }
+    for (const auto& i : items) into[{i.section, i.key}] = i.value;
 }
 
 void Client::send(const json& msg) {
-    if (socket_) socket_->send(msg.dump());
+    if (socket_) socket_->send(dumpSafe(msg));
 }
 
 void Client::sendRaw(std::string frame) {
@@ -408,7 +195,8 @@ void Client::handleFrame(const json& frame, std::vector<Notification>& out) {
             lostReported_ = true;
             Notification n;
             n.kind = Notification::Kind::ConnectionLost;
-            n.text = frame.value("text", "connection lost");
+            n.text = banText_.empty() ? frame.value("text", "connection lost") : banText_;
+            banText_.clear();
             out.push_back(std::move(n));
         }
         return;
@@ -426,89 +214,64 @@ void Client::handleFrame(const json& frame, std::vector<Notification>& out) {
     }
 }
 
-void Client::handleEvent(const json& ev, std::vector<Notification>& out) {
-    const std::string e = ev.value("e", "");
-    if (e == "r" || e == "err") {
-        if (e == "err") {
-            errors_.emplace_back(ev.value("code", ""), ev.value("msg", ""));
+void Client::handleEvent(const json& event, std::vector<Notification>& out) {
+    const std::string e = event.value("e", "");
+    if (e == ev::Reply || e == ev::Error) {
+        if (auto err = decodeError(event)) {
+            errors_.emplace_back(err->code, err->message);
             if (errors_.size() > 50) errors_.pop_front();
         }
-        auto id = ev.find("id");
-        if (id == ev.end() || !id->is_number_integer()) return;
+        auto id = event.find("id");
+        if (id == event.end() || !id->is_number_integer()) return;
         waiting_.erase(id->get<std::int64_t>());
         auto it = replies_.find(id->get<std::int64_t>());
         if (it == replies_.end()) return;
         Reply r = std::move(it->second);
         replies_.erase(it);
-        r(ev);
+        r(event);
         // Replies that finish a login or registration produce notifications.
         for (auto& n : localQueue_) out.push_back(std::move(n));
         localQueue_.clear();
         return;
     }
-    if (e == "join") {
-        OtherPlayer p;
-        p.id = ev.value("p", std::int64_t{0});
-        p.name = ev.value("name", "");
-        p.admin = ev.value("admin", std::int64_t{0});
-        for (auto it = ev["vals"].begin(); ev.contains("vals") && it != ev["vals"].end(); ++it)
-            if (auto v = fromJson(it.value())) p.vals[it.key()] = *v;
+    if (auto j = decodeJoin(event)) {
+        OtherPlayer p{j->player, std::move(j->name), j->admin, {}};
+        for (auto& [k, v] : j->vals) p.vals[k] = std::move(v);
         if (!others_.count(p.id)) order_.push_back(p.id);
         others_[p.id] = std::move(p);
-        return;
-    }
-    if (e == "leave") {
-        auto id = ev.value("p", std::int64_t{0});
-        others_.erase(id);
-        order_.erase(std::remove(order_.begin(), order_.end(), id), order_.end());
-        return;
-    }
-    if (e == "vals") {
-        auto it = others_.find(ev.value("p", std::int64_t{0}));
-        if (it == others_.end() || !ev.contains("vals") || !ev["vals"].is_object()) return;
-        for (auto v = ev["vals"].begin(); v != ev["vals"].end(); ++v)
-            if (auto val = fromJson(v.value())) it->second.vals[v.key()] = *val;
-        return;
-    }
-    if (e == "p2p") {
+    } else if (auto l = decodeLeave(event)) {
+        others_.erase(l->player);
+        order_.erase(std::remove(order_.begin(), order_.end(), l->player), order_.end());
+    } else if (auto v = decodeVals(event)) {
+        auto it = others_.find(v->player);
+        if (it == others_.end()) return;
+        for (auto& [k, val] : v->vals) it->second.vals[k] = std::move(val);
+    } else if (auto m = decodeP2P(event)) {
         Notification n;
         n.kind = Notification::Kind::PeerMessage;
-        n.message = ev.value("msg", 0);
-        n.sender = ev.value("from", std::int64_t{0});
-        for (const auto& a : ev.value("args", json::array()))
-            if (auto v = fromJson(a)) n.args.push_back(*v);
+        n.message = m->message;
+        n.sender = m->from;
+        n.args = std::move(m->args);
         out.push_back(std::move(n));
-        return;
-    }
-    if (e == "chat") {
-        chatLog_.push_back({ev.value("from", std::int64_t{0}), ev.value("name", ""), ev.value("text", ""),
-                            ev.value("colour", 16777215.0)});
+    } else if (auto c = decodeChat(event)) {
+        chatLog_.push_back({c->from, std::move(c->name), std::move(c->text), c->colour});
         while (chatLog_.size() > options_.chatLogLines) chatLog_.pop_front();
-        return;
-    }
-    if (e == "session") {
+    } else if (auto se = decodeSession(event)) {
         others_.clear();
         order_.clear();
-        session_ = ev.value("session", std::int64_t{-1});
+        session_ = se->session;
         Notification n;
         n.kind = Notification::Kind::SessionChange;
         out.push_back(std::move(n));
-        return;
+    } else if (auto ss = decodeSessions(event)) {
+        sessions_ = std::move(ss->list);
+    } else if (auto g = decodeGameStore(event)) {
+        setStore(g->store, gameStore_);
+        readNewest();
+    } else if (auto b = decodeBanned(event)) {
+        // The server closes the connection right after; the loss it causes names the ban.
+        banText_ = "banned: " + b->reason + " (" + std::to_string(static_cast<int>(std::ceil(b->daysLeft))) + " days)";
     }
-    if (e == "sessions") {
-        sessions_.clear();
-        for (const auto& s : ev.value("list", json::array()))
-            if (s.is_array() && s.size() == 2) sessions_.emplace_back(s[0].get<std::int64_t>(), s[1].get<int>());
-        return;
-    }
-    if (e == "gstore") {
-        setStoreFrom(ev.value("store", json::array()), gameStore_);
-        newest_ = 0;
-        if (auto it = gameStore_.find({"Information", "ZOV Version"}); it != gameStore_.end())
-            newest_ = valNumber(it->second);
-        return;
-    }
-    // "banned": the server closes the connection right after, which reports the loss.
 }
 
 // ---------------- accounts ----------------
@@ -541,24 +304,28 @@ void Client::login() {
     if (!connected_ && !connecting_) return finish(login_code::NoConnection, "no connection");
     if (loginRunning_) return;
     loginRunning_ = true;
-    request({{"t", msg::Login}, {"name", loginName_}, {"password", loginPassword_}}, [this, finish](const json& r) {
+    bool resume = loginPassword_.empty() && !token_.empty() && lowerAscii(loginName_) == lowerAscii(tokenName_);
+    json msg = resume ? json{{"t", msg::Resume}, {"name", loginName_}, {"token", token_}}
+                      : json{{"t", msg::Login}, {"name", loginName_}, {"password", loginPassword_}};
+    request(std::move(msg), [this, finish, resume](const json& r) {
         loginRunning_ = false;
         if (r.value("e", "") == "err") return finish(login_code::TooManyAttempts, r.value("msg", ""));
         int code = r.value("code", -1);
+        if (resume && code != login_code::Ok) token_.clear();
         if (code == login_code::Ok) {
+            token_ = r.value("token", "");
+            tokenName_ = loginName_;
             loggedIn_ = true;
             const json self = r.value("self", json::object());
             selfId_ = self.value("id", std::int64_t{0});
             selfName_ = self.value("name", "");
             selfAdmin_ = self.value("admin", std::int64_t{0});
             loginCount_ = r.value("logins", 0);
-            setStoreFrom(r.value("store", json::array()), playerStore_);
+            setStore(decodeStore(r.value("store", json::array())), playerStore_);
             lists_.clear();
             for (const auto& l : r.value("lists", json::array()))
                 if (l.is_number_integer()) lists_.insert(l.get<int>());
-            sessions_.clear();
-            for (const auto& s : r.value("sessions", json::array()))
-                if (s.is_array() && s.size() == 2) sessions_.emplace_back(s[0].get<std::int64_t>(), s[1].get<int>());
+            sessions_ = decodeSessionList(r.value("sessions", json::array()));
             // Values set before the login go out now.
             for (auto& [k, v] : selfVals_) dirty_[k] = v;
         }
@@ -586,6 +353,7 @@ void Client::registerAccount(const std::string& name, const std::string& email, 
 
 void Client::logout() {
     if (loggedIn_) send({{"t", msg::Logout}});
+    token_.clear();
     clearLogin();
 }
 
@@ -731,8 +499,8 @@ void Client::chatSend(const std::string& text, double colour) { chatPending_.emp
 void Client::chatSendNow(const std::string& text, double colour) {
     // The server answers a chat line only when it refuses it, so a frame does not wait for it.
     if (loggedIn_)
-        request({{"t", msg::Chat}, {"text", text.substr(0, Limits{}.maxChatBytes)}, {"colour", colour}}, nullptr,
-                false);
+        request({{"t", msg::Chat}, {"text", std::string(cutUtf8(text, Limits{}.maxChatBytes))}, {"colour", colour}},
+                nullptr, false);
 }
 
 void Client::chatLocal(const std::string& text, double colour) {

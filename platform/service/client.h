@@ -20,6 +20,8 @@
 
 namespace gd::service {
 
+struct StoreItem;   // events.h
+
 struct Notification {
     enum class Kind { PeerMessage, SessionChange, ChatVerify, ConnectionLost, LoginFinished, RegisterFinished };
     Kind kind = Kind::PeerMessage;
@@ -56,6 +58,7 @@ public:
         double heartbeatSeconds = 1.0;   // ping interval
         double deadAfterSeconds = 4.0;   // silence that counts as a lost connection
         bool verifyTls = true;
+        std::string localAddress;        // connect from this address (tests of per-address rules)
         std::size_t chatLogLines = 100;
     };
     Client();
@@ -68,6 +71,8 @@ public:
     void setVersion(int version) { version_ = version; }
     int version() const { return version_; }
     void setGameSecret(std::string secret) { secret_ = std::move(secret); }
+    // The game-store key holding the newest client version, for updateCheck(); the game names it.
+    void setUpdateKey(std::string section, std::string key);
     // "ws://host:port", "wss://host:port" or "host:port". Nothing when already connected or connecting.
     void connect(const std::string& url);
     void disconnect();
@@ -96,7 +101,10 @@ public:
     int accountExists(const std::string& name);   // -1 while asking
     void setLoginUsername(std::string name) { loginName_ = std::move(name); }
     void setLoginPassword(std::string password) { loginPassword_ = std::move(password); }
-    void login();   // result arrives as LoginFinished
+    // Result arrives as LoginFinished. With no password set and a token from an earlier
+    // login of the same name on this client, the login resumes with the token instead.
+    void login();
+    bool hasResumeToken() const { return !token_.empty(); }
     void registerAccount(const std::string& name, const std::string& email, const std::string& password,
                          const std::string& password2);   // result arrives as RegisterFinished
     bool isLoggedIn() const { return loggedIn_; }
@@ -162,7 +170,7 @@ public:
     // Sends a raw frame as it is (tests of the server's input handling).
     void sendRaw(std::string frame);
 
-    class Socket;   // the socket thread; defined in client.cpp
+    class Socket;   // the socket thread (client_socket.h)
 
 private:
     using Reply = std::function<void(const nlohmann::json&)>;
@@ -173,13 +181,15 @@ private:
     void handleEvent(const nlohmann::json& ev, std::vector<Notification>& out);
     void clearLogin();
     void onHelloReply(const nlohmann::json& r);
-    void setStoreFrom(const nlohmann::json& list, std::map<std::pair<std::string, std::string>, Val>& into);
+    void setStore(const std::vector<StoreItem>& items, std::map<std::pair<std::string, std::string>, Val>& into);
+    void readNewest();
 
     Options options_;
     std::unique_ptr<Socket> socket_;
     int version_ = 0;
     std::string secret_;
     bool connected_ = false, connecting_ = false, lostReported_ = false;
+    std::string banText_;   // set by a "banned" event, reported with the loss
     std::atomic<int> pingMs_{0};
 
     std::int64_t nextRequest_ = 1;
@@ -188,6 +198,7 @@ private:
     bool latching_ = false;
     std::vector<nlohmann::json> latched_;
 
+    std::pair<std::string, std::string> updateKey_;
     double newest_ = -1;   // newest client version the server knows; -1 unanswered, 0 none
     bool helloDone_ = false;
     std::vector<std::string> words_;
@@ -202,6 +213,7 @@ private:
     std::unordered_map<std::string, Exists> exists_;
 
     std::string loginName_, loginPassword_;
+    std::string token_, tokenName_;   // kept across connection losses, dropped by logout()
     bool loggedIn_ = false, loginRunning_ = false;
     std::vector<Notification> localQueue_;   // results decided without the server, given at the next step
     std::int64_t selfId_ = 0, selfAdmin_ = 0;

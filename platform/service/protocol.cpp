@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cmath>
+#include <cstdint>
 
 namespace gd::service {
 
@@ -62,6 +63,43 @@ bool containsBadWord(std::string_view text, const std::vector<std::string>& lowe
     return false;
 }
 
+bool validUtf8(std::string_view s) {
+    std::size_t i = 0, n = s.size();
+    while (i < n) {
+        auto c = static_cast<unsigned char>(s[i]);
+        if (c < 0x80) {
+            ++i;
+            continue;
+        }
+        std::size_t len;
+        std::uint32_t cp;
+        if ((c & 0xE0) == 0xC0) len = 2, cp = c & 0x1F;
+        else if ((c & 0xF0) == 0xE0) len = 3, cp = c & 0x0F;
+        else if ((c & 0xF8) == 0xF0) len = 4, cp = c & 0x07;
+        else return false;
+        if (i + len > n) return false;
+        for (std::size_t k = 1; k < len; ++k) {
+            auto cc = static_cast<unsigned char>(s[i + k]);
+            if ((cc & 0xC0) != 0x80) return false;
+            cp = (cp << 6) | (cc & 0x3F);
+        }
+        static constexpr std::uint32_t kMin[] = {0, 0, 0x80, 0x800, 0x10000};
+        if (cp < kMin[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
+        i += len;
+    }
+    return true;
+}
+
+std::string_view cutUtf8(std::string_view s, std::size_t maxBytes) {
+    if (s.size() <= maxBytes) return s;
+    std::size_t end = maxBytes;
+    // Step back over continuation bytes to the start of the character that does not fit.
+    while (end > 0 && (static_cast<unsigned char>(s[end]) & 0xC0) == 0x80) --end;
+    return s.substr(0, end);
+}
+
+std::string dumpSafe(const json& j) { return j.dump(-1, ' ', false, json::error_handler_t::replace); }
+
 namespace {
 
 enum class F { Str, Int, Num, Val, Obj, Arr };
@@ -85,6 +123,7 @@ const std::vector<Schema>& schemas() {
          {{"name", F::Str, true}, {"email", F::Str, true}, {"password", F::Str, true},
           {"password2", F::Str, true}}},
         {msg::Login, {{"name", F::Str, true}, {"password", F::Str, true}}},
+        {msg::Resume, {{"name", F::Str, true}, {"token", F::Str, true}}},
         {msg::Logout, {}},
         {msg::Set, {{"vals", F::Obj, true}}},
         {msg::P2P, {{"msg", F::Int, true}, {"to", F::Int, true}, {"args", F::Arr, true}}},
@@ -114,6 +153,7 @@ std::optional<std::string> checkVal(const json& j, const Limits& l) {
     auto v = fromJson(j);
     if (!v) return std::string("value must be a finite number or a text");
     if (valText(*v).size() > l.maxStringBytes) return std::string("text value too long");
+    if (!validUtf8(valText(*v))) return std::string("text value is not UTF-8");
     return std::nullopt;
 }
 
@@ -150,7 +190,10 @@ std::variant<Decoded, DecodeError> decodeClientMessage(std::string_view frame, c
         const json& v = *it;
         bool ok = true;
         switch (f.kind) {
-        case F::Str: ok = v.is_string() && v.get_ref<const std::string&>().size() <= l.maxStringBytes; break;
+        case F::Str:
+            ok = v.is_string() && v.get_ref<const std::string&>().size() <= l.maxStringBytes &&
+                 validUtf8(v.get_ref<const std::string&>());
+            break;
         case F::Int: ok = isInt(v); break;
         case F::Num: ok = v.is_number() && std::isfinite(v.get<double>()); break;
         case F::Val: ok = !checkVal(v, l); break;
@@ -168,6 +211,7 @@ std::variant<Decoded, DecodeError> decodeClientMessage(std::string_view frame, c
         for (auto it = vals.begin(); it != vals.end(); ++it) {
             if (it.key().empty() || it.key().size() > l.maxKeyBytes)
                 return DecodeError{"limit", "bad key length", d.id};
+            if (!validUtf8(it.key())) return DecodeError{"bad_schema", "key is not UTF-8", d.id};
             if (auto e = checkVal(it.value(), l)) return DecodeError{"bad_schema", *e, d.id};
         }
     }

@@ -32,6 +32,10 @@ struct Limits {
     std::size_t maxValuesPerPlayer = 128;     // distinct synced keys per player
     std::size_t maxChatBytes = 256;
 };
+// Server frames carry a batch of events: kBatchPrefix, events joined by ',', kBatchSuffix.
+inline constexpr std::string_view kBatchPrefix = R"({"t":"b","ev":[)", kBatchSuffix = "]}";
+// Merged batches stay under this, well below the hard limit of the peer's socket.
+inline constexpr std::size_t kBatchSoftLimit = 256 * 1024;
 // Frames above this are refused by the socket layer itself.
 inline constexpr std::size_t kHardFrameLimit = 1024 * 1024;
 
@@ -57,7 +61,7 @@ inline constexpr std::string_view Hello = "hello", Exists = "exists", Register =
     Login = "login", Logout = "logout", Set = "set", P2P = "p2p", Chat = "chat",
     SessionCreate = "session_create", SessionJoin = "session_join", StoreWrite = "store_write",
     StoreDelete = "store_delete", HighscoreSet = "hs_set", Ban = "ban", Unban = "unban",
-    Ping = "ping";
+    Ping = "ping", Resume = "resume";
 }
 
 // Login result codes.
@@ -91,5 +95,12 @@ std::variant<Decoded, DecodeError> decodeClientMessage(std::string_view frame, c
 bool containsBadWord(std::string_view text, const std::vector<std::string>& lowerWords);
 
 std::string lowerAscii(std::string_view s);
+
+// Texts from outside must be well-formed UTF-8 (no overlongs, no surrogates).
+bool validUtf8(std::string_view s);
+// The longest prefix of at most maxBytes that does not end inside a character.
+std::string_view cutUtf8(std::string_view s, std::size_t maxBytes);
+// JSON text of j; a malformed text inside becomes U+FFFD instead of throwing.
+std::string dumpSafe(const nlohmann::json& j);
 
 }  // namespace gd::service

@@ -4,9 +4,7 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "operator.h"
 #include "platform/engine/game.h"
-#include "server.h"
 #include "svc_state.h"
 
 namespace gd::service {
@@ -27,34 +25,10 @@ Value fromVal(const Val& v) {
     return Value(std::get<std::string>(v));
 }
 
-std::filesystem::path defaultDataDir() {
-    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return std::filesystem::path(xdg) / "gloamdeep";
-    if (const char* home = std::getenv("HOME"); home && *home)
-        return std::filesystem::path(home) / ".local" / "share" / "gloamdeep";
-    return std::filesystem::temp_directory_path() / "gloamdeep";
-}
-
-// With no server configured the game hosts its own on loopback.
-std::string serverUrl(Game& g, SvcState& s) {
-    if (!g.config().serverUrl.empty()) return g.config().serverUrl;
-    if (!s.embedded) {
-        try {
-            std::filesystem::path dir =
-                g.config().userDataDir.empty() ? defaultDataDir() : std::filesystem::path(g.config().userDataDir);
-            std::filesystem::create_directories(dir);
-            std::string db = (dir / "gloamdeep.db").string();
-            gd::server::ops::init(*gd::server::openSqlite(db));
-            gd::server::ServerConfig cfg;
-            cfg.quiet = true;
-            auto server = std::make_unique<gd::server::Server>();
-            server->start("127.0.0.1", 0, db, cfg);
-            s.embedded = std::move(server);
-        } catch (const std::exception& ex) {
-            g.debug(std::string("embedded server failed to start: ") + ex.what());
-            return "ws://127.0.0.1:1";
-        }
-    }
-    return "ws://127.0.0.1:" + std::to_string(s.embedded->port());
+// The service address comes from the game's configuration (app/ starts the embedded host).
+std::string serverUrl(Game& g) {
+    if (g.config().serverUrl.empty()) g.debug("no service address configured");
+    return g.config().serverUrl;
 }
 
 const Kind* kindOf(Game& g, int number) { return number < 0 ? nullptr : g.kindByNumber(number); }
@@ -204,7 +178,7 @@ void dispatch(Game& g, SvcState& s, std::vector<Notification>& notes) {
 }  // namespace
 
 Client& client(Game& g) { return state(g).client; }
-std::string serverAddress(Game& g) { return serverUrl(g, state(g)); }
+std::string serverAddress(Game& g) { return serverUrl(g); }
 
 bool frameBoundary(Game& g, double waitSeconds) {
     SvcState* s = g.extIf<SvcState>();
@@ -218,10 +192,6 @@ PeerLog takePeerLog(Game& g) {
     PeerLog out;
     if (SvcState* s = g.extIf<SvcState>()) std::swap(out, s->peerLog);
     return out;
-}
-int embeddedServerPort(Game& g) {
-    auto* s = g.extIf<SvcState>();
-    return s && s->embedded ? s->embedded->port() : 0;
 }
 
 }  // namespace gd::service
@@ -247,7 +217,7 @@ void svc_configure(Game& g, int /*simpleMode*/, int version, int selfObject, int
     s.client.setVersion(version);
     s.selfObject = selfObject;
     s.otherObject = otherObject;
-    if (!s.client.isConnected() && !s.client.isConnecting()) s.client.connect(gd::service::serverUrl(g, s));
+    if (!s.client.isConnected() && !s.client.isConnecting()) s.client.connect(gd::service::serverUrl(g));
     // A missing host object is created at once; its own set-up calls here again.
     if (const gd::Kind* host = gd::service::kindOf(g, s.hostObject); host && !s.creatingHost && !g.exists(host->name)) {
         s.creatingHost = true;

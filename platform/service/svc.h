@@ -16,11 +16,9 @@ class Client;
 }  // namespace gd
 
 namespace gd::service {
-// The game's own client (created on first use) and, while one runs, the embedded server's port.
+// The game's own client (created on first use).
 Client& client(Game& g);
-int embeddedServerPort(Game& g);
-// The address the client connects to (ws://host:port), starting the embedded server
-// when none is configured.
+// The address the client connects to (ws://host:port), from the game's configuration.
 std::string serverAddress(Game& g);
 
 // Headless runs: called before each frame. Waits up to waitSeconds for the answers of this

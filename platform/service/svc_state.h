@@ -1,5 +1,5 @@
 #pragma once
-// What the svc_ glue keeps per game: the client, the embedded server, the
+// What the svc_ glue keeps per game: the client, the
 // configuration the game set, the other players' instances and the widgets.
 #include <array>
 #include <cstdint>
@@ -14,10 +14,7 @@
 
 namespace gd {
 class Game;
-namespace server {
-class Server;
 }
-}  // namespace gd
 
 namespace gd::service {
 
@@ -64,7 +61,6 @@ struct RegisterWindow {
 };
 
 struct SvcState {
-    std::unique_ptr<server::Server> embedded;   // destroyed after the client
     Client client;
     int hostObject = -1;
     std::set<int> syncable;

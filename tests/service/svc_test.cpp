@@ -6,7 +6,9 @@
 #include <functional>
 #include <thread>
 
+#include "app/embedded_host.h"
 #include "client.h"
+#include "core/service_keys.h"
 #include "operator.h"
 #include "platform/engine/game.h"
 #include "server.h"
@@ -255,17 +257,16 @@ TEST_F(SvcTest, RegistrationWindowAndChatBox) {
     ASSERT_TRUE(until([&] { return drew(b, "alice: hola a todos"); }));
 }
 
-TEST_F(SvcTest, EmbeddedServerWhenNoAddressIsConfigured) {
+TEST_F(SvcTest, EmbeddedHostWhenNoAddressIsConfigured) {
+    gd::EmbeddedHost host((dir / "host").string());
     Heard h;
-    Game& g = game("", h);
-    int port = gd::service::embeddedServerPort(g);
-    ASSERT_GT(port, 0);
+    Game& g = game(host.url(), h);
+    gd::service::client(g).setUpdateKey(gloam::service_keys::kVersionSection, gloam::service_keys::kVersionKey);
     ASSERT_TRUE(until([&] { return svc_is_connected(g) && svc_update_check(g) != -1; }));
     EXPECT_EQ(svc_update_check(g), 0);
-    // The operator commands work on the embedded server's file.
-    std::string db = (dir / "0" / "data" / "gloamdeep.db").string();
-    ASSERT_TRUE(fs::exists(db));
-    user(db, "alice");
+    // The operator commands work on the embedded host's file.
+    ASSERT_TRUE(fs::exists(host.database()));
+    user(host.database(), "alice");
     login(g, h, "alice");
     for (int list : {1860, 1861, 1900, 1901, 1902, 1903}) EXPECT_TRUE(svc_highscore_list_exists(g, list));
 }

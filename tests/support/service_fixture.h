@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/service_keys.h"
 #include "platform/service/client.h"
 #include "platform/service/svc.h"
 #include "server/operator.h"
@@ -46,7 +47,7 @@ public:
                 EXPECT_EQ(server::ops::setAdmin(*store, a.name, a.admin), "");
             }
             if (a.staff) {
-                EXPECT_EQ(server::ops::setStaff(*store, a.name, true), "");
+                EXPECT_EQ(server::ops::setStaff(*store, a.name, true, gloam::service_keys::kStaffSection, gloam::service_keys::kStaffKey), "");
             }
         }
         for (const auto& [sec, key, value] : gameStore) EXPECT_EQ(server::ops::setGameStore(*store, sec, key, value), "");

@@ -97,7 +97,9 @@ TEST(TitleRoom, AccederWaitsSixtyFramesThenGoesToTheConnectRoomAndTakesNoMoreKey
 
 TEST(TitleRoom, RegistrarseOpensThePageEachTimeAndOnWindowsCopiesIt) {
     for (const char* os : {"linux", "windows"}) {
-        gd::test::TestGame t(offline());
+        gd::test::Options o = offline();
+        o.serverUrl = "ws://127.0.0.1:7199";  // the service in use; nothing need answer there
+        gd::test::TestGame t(o);
         gd::Game& g = t.game();
         g.setOsName(os);
         toTitle(t);
@@ -108,7 +110,7 @@ TEST(TitleRoom, RegistrarseOpensThePageEachTimeAndOnWindowsCopiesIt) {
             t.run(3);
         }
         const std::string page = registration_page(g);
-        EXPECT_EQ(page.substr(0, 17), "http://127.0.0.1:") << page;  // the embedded server's page
+        EXPECT_EQ(page, "http://127.0.0.1:7199/register");  // the page of the service in use
         EXPECT_EQ(page.substr(page.size() - 9), "/register");
         EXPECT_EQ(t.backend().lastUrl(), page);
         EXPECT_EQ(menu(g)->p, 1);  // the menu stays

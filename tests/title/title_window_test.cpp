@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <set>
 
+#include "app/embedded_host.h"
 #include "app/game_setup.h"
 #include "platform/sdl/sdl_backend.h"
 #include "tests/sdl/xvfb_display.h"
@@ -49,9 +50,11 @@ TEST(TitleWindow, StartUpReachesTheTitleOnScreen) {
             std::filesystem::remove_all(dir);
             GTEST_SKIP() << "the window cannot open here: " << e.what();
         }
+        gd::EmbeddedHost host(dir.string());  // as the program starts it without --server
         gd::GameConfig cfg;
         cfg.configDir = dir.string();
         cfg.userDataDir = dir.string();
+        cfg.serverUrl = host.url();
         cfg.fixedSeed = true;
         gd::Game game(cfg, sdl.get());
         gloam::setupGame(game);

@@ -1,8 +1,10 @@
-// Feeds arbitrary frames to the decoder the server runs on every client message.
+// Feeds arbitrary frames to the decoder the server runs on every client message, and to
+// the event decoders the client runs on every server frame.
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
 
+#include "events.h"
 #include "protocol.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -18,5 +20,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 if (!gd::service::fromJson(it.value())) __builtin_trap();
     }
     gd::service::containsBadWord(frame, {"word", "x"});
+    // What the client reads from the server is outside input for it.
+    auto j = nlohmann::json::parse(frame.begin(), frame.end(), nullptr, false);
+    if (!j.is_discarded()) {
+        namespace s = gd::service;
+        (void)s::decodeError(j), (void)s::decodeJoin(j), (void)s::decodeLeave(j), (void)s::decodeVals(j);
+        (void)s::decodeP2P(j), (void)s::decodeChat(j), (void)s::decodeSession(j), (void)s::decodeSessions(j);
+        (void)s::decodeGameStore(j), (void)s::decodeBanned(j), (void)s::decodeStore(j), (void)s::decodeSessionList(j);
+    }
     return 0;
 }

@@ -1,0 +1,223 @@
+// Message dispatch: each decoded message to its handler after the rate limit of its
+// kind, the replies, and the send path (a client's events go out as soon as the
+// logic strand is free, merged into one frame).
+#include <iomanip>
+#include <iostream>
+#include <sstream>
+
+#include "server_impl.h"
+
+namespace gd::server {
+
+namespace m = service::msg;
+
+double nowUnix() {
+    return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+}
+
+std::string roomKeyOf(const service::Val& v) {
+    if (std::holds_alternative<double>(v)) return "n" + json(std::get<double>(v)).dump();
+    return "s" + std::get<std::string>(v);
+}
+
+void Server::Impl::log(const std::string& line) {
+    if (cfg.quiet) return;
+    auto now = std::chrono::system_clock::now();
+    std::time_t t = std::chrono::system_clock::to_time_t(now);
+    auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
+    std::tm tm{};
+    gmtime_r(&t, &tm);
+    std::ostringstream out;
+    out << std::put_time(&tm, "%Y-%m-%dT%H:%M:%S") << '.' << std::setw(3) << std::setfill('0') << ms << "Z " << line;
+    std::lock_guard lock(logMutex);
+    std::cout << out.str() << std::endl;
+}
+
+void Server::Impl::guarded(const std::function<void()>& f) {
+    try {
+        f();
+    } catch (const std::exception& ex) {
+        log(std::string("error on the logic strand: ") + ex.what());
+    } catch (...) {
+        log("unknown error on the logic strand");
+    }
+    scheduleFlush();
+}
+
+Frame Server::Impl::frame(const json& j) { return std::make_shared<const std::string>(service::dumpSafe(j)); }
+
+void Server::Impl::enqueue(Client& c, Frame f) {
+    if (c.pending.empty() && !c.closeAfterFlush) dirty.push_back(c.conn);
+    c.pending.push_back(std::move(f));
+}
+
+void Server::Impl::closeAfterFlush(Client& c) {
+    if (c.pending.empty() && !c.closeAfterFlush) dirty.push_back(c.conn);
+    c.closeAfterFlush = true;
+}
+
+void Server::Impl::reply(Client& c, std::optional<std::int64_t> id, json body) {
+    body["e"] = service::ev::Reply;
+    if (id) body["id"] = *id;
+    enqueue(c, frame(body));
+}
+
+void Server::Impl::error(Client& c, std::optional<std::int64_t> id, const std::string& code, const std::string& msg) {
+    ++sErrors;
+    enqueue(c, frame(encode(service::ErrorEvent{code, msg, id})));
+}
+
+Server::Impl::Client* Server::Impl::find(std::uint64_t conn) {
+    auto it = clients.find(conn);
+    return it == clients.end() ? nullptr : &it->second;
+}
+
+void Server::Impl::onDecodeError(std::uint64_t conn, service::DecodeError e) {
+    Client* c = find(conn);
+    if (!c) return;
+    c->lastHeard = Clock::now();
+    error(*c, e.id, e.code, e.message);
+}
+
+namespace {
+
+struct RateRule {
+    std::string_view type;
+    RateKind kind;
+    const char* text;
+};
+constexpr RateRule kRateRules[] = {
+    {m::Chat, RateKind::Chat, "too many chat lines"},
+    {m::P2P, RateKind::P2P, "too many peer messages"},
+    {m::Set, RateKind::Set, "too many updates"},
+    {m::SessionCreate, RateKind::SessionCreate, "too many sessions created"},
+    {m::SessionJoin, RateKind::SessionJoin, "too many session joins"},
+    {m::StoreWrite, RateKind::StoreWrite, "too many store writes"},
+    {m::StoreDelete, RateKind::StoreDelete, "too many store deletes"},
+    {m::HighscoreSet, RateKind::Highscore, "too many highscores"},
+    {m::Exists, RateKind::Exists, "too many account checks"},
+    {m::Ping, RateKind::Ping, "too many pings"},
+};
+
+}  // namespace
+
+void Server::Impl::onMessage(std::uint64_t conn, service::Decoded d) {
+    if (!live) return;
+    Client* cp = find(conn);
+    if (!cp) return;
+    Client& c = *cp;
+    c.lastHeard = Clock::now();
+    const json& b = d.body;
+    for (const auto& r : kRateRules)
+        if (r.type == d.type && !c.rates[static_cast<std::size_t>(r.kind)].take(c.lastHeard))
+            return error(c, d.id, "rate", r.text);
+    try {
+        if (d.type == m::Ping) {
+            json pong{{"t", "pong"}};
+            if (b.contains("n")) pong["n"] = b["n"];
+            c.link->send(frame(pong));
+            return;
+        }
+        if (d.type == m::Hello) return onHello(c, d);
+        if (!c.hello) return error(c, d.id, "denied", "say hello first");
+        if (d.type == m::Exists) {
+            auto acct = storage->accountByName(b["name"].get<std::string>());
+            return reply(c, d.id, {{"exists", acct.has_value()}});
+        }
+        if (d.type == m::Register) return onRegister(c, d);
+        if (d.type == m::Login) return onLogin(c, d);
+        if (d.type == m::Resume) return onResume(c, d);
+        if (!c.account) return error(c, d.id, "denied", "not logged in");
+        if (d.type == m::Logout) {
+            logout(c);
+            return reply(c, d.id, {{"ok", true}});
+        }
+        if (d.type == m::Set) return onSet(c, d);
+        if (d.type == m::P2P) return onP2P(c, d);
+        if (d.type == m::Chat) return onChat(c, d);
+        if (d.type == m::SessionCreate) return onSessionCreate(c, d);
+        if (d.type == m::SessionJoin) return onSessionJoin(c, d);
+        if (d.type == m::StoreWrite || d.type == m::StoreDelete) return onStore(c, d);
+        if (d.type == m::HighscoreSet) return onHighscore(c, d);
+        if (d.type == m::Ban) return onBan(c, d);
+        if (d.type == m::Unban) return onUnban(c, d);
+        error(c, d.id, "unknown", "unknown message type");
+    } catch (const std::exception& ex) {
+        log("error handling " + d.type + " from " + c.address + ": " + ex.what());
+        error(c, d.id, "internal", "the server could not handle this message");
+    }
+}
+
+void Server::Impl::scheduleFlush() {
+    if (dirty.empty() || flushPosted) return;
+    flushPosted = true;
+    auto run = [this] {
+        flushPosted = false;
+        try {
+            flush();
+        } catch (const std::exception& ex) {
+            log(std::string("error sending: ") + ex.what());
+        }
+    };
+    // A short wait merges what the next messages bring into the same frames.
+    if (cfg.coalesceMicroseconds <= 0) return net::post(logic, run);
+    flushTimer->expires_after(std::chrono::microseconds(cfg.coalesceMicroseconds));
+    flushTimer->async_wait([run](boost::system::error_code ec) {
+        if (!ec) run();
+    });
+}
+
+void Server::Impl::flush() {
+    std::vector<std::uint64_t> conns;
+    conns.swap(dirty);
+    for (auto conn : conns) {
+        Client* cp = find(conn);
+        if (!cp) continue;
+        Client& c = *cp;
+        // One frame for everything pending, split where it would pass the batch limit.
+        std::size_t i = 0;
+        while (i < c.pending.size()) {
+            auto out = std::make_shared<std::string>();
+            *out += service::kBatchPrefix;
+            std::size_t first = i;
+            for (; i < c.pending.size(); ++i) {
+                if (i > first && out->size() + c.pending[i]->size() > service::kBatchSoftLimit) break;
+                if (i > first) *out += ',';
+                *out += *c.pending[i];
+            }
+            *out += service::kBatchSuffix;
+            sEventsOut += i - first;
+            ++sFramesOut;
+            c.link->send(std::move(out));
+        }
+        c.pending.clear();
+        if (c.closeAfterFlush) {
+            c.link->close();
+            c.closeAfterFlush = false;
+        }
+    }
+}
+
+void Server::Impl::onTick() {
+    if (!live) return;
+    auto now = Clock::now();
+    guarded([&] {
+        commitWrites();
+        if (now - lastStorePoll > std::chrono::seconds(5)) {
+            lastStorePoll = now;
+            pollGameStore();
+        }
+        if (sessionsChanged) broadcastSessions();
+        if (now - lastSlow > std::chrono::milliseconds(250)) {
+            lastSlow = now;
+            closeSilentConnections(now);
+        }
+    });
+    tick->expires_at(tick->expiry() + std::chrono::microseconds(33333));
+    if (tick->expiry() < Clock::now()) tick->expires_after(std::chrono::milliseconds(1));
+    tick->async_wait([this](boost::system::error_code ec) {
+        if (!ec) onTick();
+    });
+}
+
+}  // namespace gd::server

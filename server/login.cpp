@@ -1,0 +1,260 @@
+// Connections, hello, login and registration. Hashing runs on the fair hash queue,
+// one job per connection at a time; a login attempt counts against its account and
+// address before it is hashed, and a registration holds its place in the address's
+// count while it hashes.
+#include "accounts.h"
+#include "server_impl.h"
+
+namespace gd::server {
+
+namespace lc = service::login_code;
+namespace rc = service::register_code;
+
+void Server::Impl::addConn(std::uint64_t conn, std::shared_ptr<Link> link, std::string address) {
+    if (!live) {
+        link->close();
+        return;
+    }
+    Client c;
+    c.conn = conn;
+    c.link = std::move(link);
+    c.address = std::move(address);
+    const RateLimits& r = cfg.rates;
+    const Rate* rates[] = {&r.chat,        &r.p2p,        &r.set,         &r.sessionCreate, &r.sessionJoin,
+                           &r.storeWrite,  &r.storeDelete, &r.highscore,  &r.exists,        &r.ping};
+    static_assert(std::size(rates) == static_cast<std::size_t>(RateKind::Count));
+    for (std::size_t i = 0; i < c.rates.size(); ++i) c.rates[i].init(*rates[i]);
+    log("connect #" + std::to_string(conn) + " from " + c.address);
+    clients.emplace(conn, std::move(c));
+    ++sConnections;
+}
+
+void Server::Impl::logout(Client& c) {
+    if (!c.account) return;
+    leaveSession(c);
+    online.erase(c.account);
+    sOnline = static_cast<int>(online.size());
+    log("logout " + c.name + " #" + std::to_string(c.conn));
+    c.account = 0;
+    c.name.clear();
+    c.admin = 0;
+    c.vals.clear();
+    c.joinFrame.reset();
+    c.roomKey = roomKeyOf(service::Val{0.0});
+}
+
+void Server::Impl::removeConn(std::uint64_t conn) {
+    Client* c = find(conn);
+    if (!c) return;
+    log("disconnect #" + std::to_string(conn) + " " + c->address + (c->account ? " (" + c->name + ")" : ""));
+    logout(*c);
+    clients.erase(conn);
+}
+
+void Server::Impl::closeSilentConnections(Clock::time_point now) {
+    auto idle = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(cfg.idleTimeoutSeconds));
+    auto hello = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(cfg.helloTimeoutSeconds));
+    for (auto& [conn, c] : clients) {
+        if (now - c.lastHeard > idle || (!c.hello && now - c.connectedAt > hello)) {
+            c.link->close();
+            c.lastHeard = now;   // once; the socket's end removes it
+            c.connectedAt = now;
+        }
+    }
+}
+
+void Server::Impl::onHello(Client& c, const service::Decoded& d) {
+    const json& b = d.body;
+    if (!cfg.gameSecret.empty() && b.value("secret", std::string()) != cfg.gameSecret) {
+        error(c, d.id, "bad_secret", "wrong game secret");
+        closeAfterFlush(c);
+        return;
+    }
+    c.hello = true;
+    c.version = static_cast<int>(std::clamp(b["version"].get<double>(), -1e9, 1e9));
+    reply(c, d.id,
+          {{"words", words},
+           {"gstore", gameStoreJson},
+           {"location", {{"country_name", "Unknown"}, {"country_code", "XX"}, {"languages", ""}, {"iso_number", 0}}}});
+}
+
+bool Server::Impl::tooManyFailures(const std::string& key) {
+    auto it = failures.find(key);
+    if (it == failures.end()) return false;
+    auto& q = it->second;
+    auto cutoff = Clock::now() - std::chrono::minutes(1);
+    while (!q.empty() && q.front() < cutoff) q.pop_front();
+    if (q.empty()) {
+        failures.erase(it);
+        return false;
+    }
+    return static_cast<int>(q.size()) >= cfg.loginFailuresPerMinute;
+}
+
+void Server::Impl::loginResult(Client& c, std::optional<std::int64_t> id, int code, const std::string& text) {
+    reply(c, id, {{"code", code}, {"text", text}});
+}
+
+void Server::Impl::onLogin(Client& c, const service::Decoded& d) {
+    std::string name = d.body["name"].get<std::string>();
+    std::string password = d.body["password"].get<std::string>();
+    if (c.account) return loginResult(c, d.id, lc::AlreadyLoggedIn, "already logged in");
+    if (c.busy) return error(c, d.id, "busy", "a login is already running");
+    if (c.version < cfg.minClientVersion) return loginResult(c, d.id, lc::Outdated, "client outdated");
+    if (password.empty()) return loginResult(c, d.id, lc::PasswordRequired, "password required");
+    if (!validUserName(name)) return loginResult(c, d.id, lc::InvalidName, "invalid name");
+    std::string key = service::lowerAscii(name) + '\n' + c.address;
+    if (tooManyFailures(key)) {
+        log("login refused for " + name + " from " + c.address + ": code 14");
+        return loginResult(c, d.id, lc::TooManyAttempts, "too many attempts");
+    }
+    // Counted now, not when the hash is done, so parallel guesses meet the limit too.
+    failures[key].push_back(Clock::now());
+    auto acct = storage->accountByName(name);
+    if (!acct) {
+        log("login failed for " + name + " from " + c.address + ": code 2");
+        return loginResult(c, d.id, lc::NoAccount, "no such account");
+    }
+    c.busy = true;
+    auto conn = c.conn;
+    auto reqId = d.id;
+    hashes.push(c.address, [this, conn, reqId, key, acct = *acct, password = std::move(password)]() mutable {
+        bool ok = false;
+        try {
+            ok = verifyPassword(acct.hash, password);
+        } catch (const std::exception& ex) {
+            log(std::string("password check failed: ") + ex.what());
+        }
+        post([this, conn, reqId, key, acct = std::move(acct), ok] {
+            try {
+                finishLogin(conn, reqId, acct, ok, key);
+            } catch (const std::exception& ex) {
+                log("error finishing the login of " + acct.name + ": " + ex.what());
+                if (Client* cp = find(conn)) {
+                    cp->busy = false;
+                    error(*cp, reqId, "internal", "the server could not handle this login");
+                }
+            }
+        });
+    });
+}
+
+void Server::Impl::finishLogin(std::uint64_t conn, std::optional<std::int64_t> reqId, const Account& acct, bool ok,
+                               const std::string& failureKey) {
+    Client* cp = find(conn);
+    if (!cp) return;
+    Client& c = *cp;
+    c.busy = false;
+    if (!ok) {
+        log("login failed for " + acct.name + " from " + c.address + ": code 3");
+        return loginResult(c, reqId, lc::WrongPassword, "wrong password");
+    }
+    if (auto it = failures.find(failureKey); it != failures.end() && !it->second.empty()) it->second.pop_back();
+    if (auto ban = storage->activeBan(acct.id, nowUnix())) {
+        log("login refused for " + acct.name + " from " + c.address + ": banned");
+        json text{{"reason", std::string(service::cutUtf8(ban->reason, 256))},
+                  {"days_left", (ban->untilUnix - nowUnix()) / 86400.0}};
+        return loginResult(c, reqId, lc::Banned, service::dumpSafe(text));
+    }
+    if (online.count(acct.id)) return loginResult(c, reqId, lc::ElsewhereLoggedIn, "logged in elsewhere");
+    if (static_cast<int>(online.size()) >= cfg.maxPlayers) return loginResult(c, reqId, lc::Full, "server full");
+    storage->countLogin(acct.id);
+    c.account = acct.id;
+    c.name = acct.name;
+    c.admin = acct.admin;
+    online[acct.id] = conn;
+    sOnline = static_cast<int>(online.size());
+    std::vector<service::StoreItem> store;
+    for (auto& e : storage->playerStore(acct.id)) store.push_back({std::move(e.section), std::move(e.key), std::move(e.value)});
+    std::string token = newToken();
+    storage->addToken(acct.id, tokenHash(token), nowUnix() + cfg.resumeTokenDays * 86400.0);
+    log("login " + acct.name + " from " + c.address + " #" + std::to_string(conn));
+    reply(c, reqId,
+          {{"code", lc::Ok},
+           {"text", ""},
+           {"self", {{"id", acct.id}, {"name", acct.name}, {"admin", acct.admin}}},
+           {"logins", acct.logins + 1},
+           {"store", service::encodeStore(store)},
+           {"lists", lists},
+           {"sessions", service::encodeSessionList(sessionList())},
+           {"token", token}});
+}
+
+// A reconnect with the token of an earlier login: no password, so no hashing.
+void Server::Impl::onResume(Client& c, const service::Decoded& d) {
+    std::string name = d.body["name"].get<std::string>();
+    if (c.account) return loginResult(c, d.id, lc::AlreadyLoggedIn, "already logged in");
+    if (c.busy) return error(c, d.id, "busy", "a login is already running");
+    if (c.version < cfg.minClientVersion) return loginResult(c, d.id, lc::Outdated, "client outdated");
+    if (!validUserName(name)) return loginResult(c, d.id, lc::InvalidName, "invalid name");
+    std::string key = service::lowerAscii(name) + '\n' + c.address;
+    if (tooManyFailures(key)) return loginResult(c, d.id, lc::TooManyAttempts, "too many attempts");
+    failures[key].push_back(Clock::now());
+    auto acct = storage->accountByName(name);
+    auto owner = storage->tokenAccount(tokenHash(d.body["token"].get<std::string>()), nowUnix());
+    if (!acct || !owner || *owner != acct->id) {
+        log("resume refused for " + name + " from " + c.address + ": token not valid");
+        return loginResult(c, d.id, lc::WrongPassword, "token not valid");
+    }
+    finishLogin(c.conn, d.id, *acct, true, key);
+}
+
+void Server::Impl::onRegister(Client& c, const service::Decoded& d) {
+    if (c.busy) return error(c, d.id, "busy", "a registration is already running");
+    const json& b = d.body;
+    auto conn = c.conn;
+    auto reqId = d.id;
+    c.busy = true;
+    registerAccount(b["name"].get<std::string>(), b["email"].get<std::string>(), b["password"].get<std::string>(),
+                    b["password2"].get<std::string>(), c.address, [this, conn, reqId](int code) {
+                        if (Client* cp = find(conn)) {
+                            cp->busy = false;
+                            reply(*cp, reqId, {{"code", code}});
+                        }
+                    });
+}
+
+// Runs on the logic strand; done is called there too.
+void Server::Impl::registerAccount(std::string name, std::string email, std::string password, std::string password2,
+                                   std::string address, std::function<void(int)> done) {
+    int code = checkRegistrationForm(name, email, password, password2);
+    if (code == rc::Ok && !service::validUtf8(email)) code = rc::BadEmail;
+    if (code != rc::Ok) return done(code);
+    if (storage->accountByName(name)) return done(rc::NameTaken);
+    if (storage->emailTaken(email)) return done(rc::EmailTaken);
+    // Registrations still hashing count too, or a burst would pass the check together.
+    int& hashing = registrationsHashing[address];
+    if (storage->accountsFromAddress(address) + hashing >= cfg.maxAccountsPerAddress) {
+        if (!hashing) registrationsHashing.erase(address);
+        return done(rc::TooManyPerAddress);
+    }
+    ++hashing;
+    hashes.push(address, [this, name, email, password = std::move(password), address, done]() mutable {
+        std::string hash;
+        try {
+            hash = hashPassword(password, cfg.hashCost);
+        } catch (const std::exception& ex) {
+            log(std::string("password hashing failed: ") + ex.what());
+        }
+        post([this, name, email, hash, address, done] {
+            auto it = registrationsHashing.find(address);
+            if (it != registrationsHashing.end() && --it->second <= 0) registrationsHashing.erase(it);
+            int code = 0;
+            try {
+                if (hash.empty()) code = 0;
+                else if (storage->accountByName(name)) code = rc::NameTaken;
+                else if (storage->emailTaken(email)) code = rc::EmailTaken;
+                else if (!storage->createAccount(name, email, hash, address)) code = rc::NameTaken;
+                else {
+                    log("registered " + name + " from " + address);
+                    code = rc::Ok;
+                }
+            } catch (const std::exception& ex) {
+                log("error registering " + name + ": " + ex.what());
+            }
+            done(code);
+        });
+    });
+}
+
+}  // namespace gd::server

@@ -1,0 +1,34 @@
+// Bans and unbans from players: a player may ban only themself, an admin anyone.
+#include "server_impl.h"
+
+namespace gd::server {
+
+void Server::Impl::onBan(Client& c, const service::Decoded& d) {
+    auto target = d.body["player"].get<std::int64_t>();
+    if (target != c.account && !c.admin) return error(c, d.id, "denied", "admin rights needed");
+    if (!storage->accountById(target)) return error(c, d.id, "no_player", "no such player");
+    // Cut on a character boundary: the reason comes back as JSON at the next login.
+    std::string reason(service::cutUtf8(d.body["reason"].get_ref<const std::string&>(), 256));
+    double days = std::clamp(d.body["days"].get<double>(), 0.0, 36500.0);
+    storage->ban(target, reason, nowUnix() + days * 86400.0);
+    storage->revokeTokens(target);
+    log("ban of account " + std::to_string(target) + " by " + c.name + " for " + std::to_string(days) + " days");
+    reply(c, d.id, {{"ok", true}});
+    if (auto it = online.find(target); it != online.end()) {
+        Client& t = clients.at(it->second);
+        enqueue(t, frame(encode(service::BannedEvent{reason, days})));
+        logout(t);
+        closeAfterFlush(t);
+    }
+}
+
+void Server::Impl::onUnban(Client& c, const service::Decoded& d) {
+    if (!c.admin) return error(c, d.id, "denied", "admin rights needed");
+    auto acct = storage->accountByName(d.body["name"].get<std::string>());
+    if (!acct) return error(c, d.id, "no_player", "no such player");
+    storage->unban(acct->id);
+    log("unban of " + acct->name + " by " + c.name);
+    reply(c, d.id, {{"ok", true}});
+}
+
+}  // namespace gd::server

@@ -1,0 +1,205 @@
+#pragma once
+// The server's shared state, seen by each of its mechanisms (one file each):
+// transport.cpp (sockets, HTTP, accepting, back-pressure), dispatch.cpp (decoding
+// results to handlers, rate limits, replies and the send path), login.cpp (hello,
+// login, registration, failed-login counts), sessions.cpp (sessions, rooms and
+// their fan-out, peer messages, chat), store_batch.cpp (store and highscore writes
+// committed in batches, the game store), moderation.cpp (bans).
+//
+// Everything under "logic state" is touched only on the logic strand.
+#include <utility>
+
+#include <boost/asio.hpp>
+#include <boost/asio/ssl.hpp>
+
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <thread>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "events.h"
+#include "hash_queue.h"
+#include "rate_limit.h"
+#include "server.h"
+#include "storage.h"
+
+namespace gd::server {
+
+namespace net = boost::asio;
+using Clock = std::chrono::steady_clock;
+using Frame = std::shared_ptr<const std::string>;
+using nlohmann::json;
+
+double nowUnix();
+std::string roomKeyOf(const service::Val& v);
+
+// What the logic side sees of a socket.
+class Link {
+public:
+    virtual ~Link() = default;
+    virtual void send(Frame f) = 0;
+    virtual void close() = 0;
+};
+
+// Message kinds with a rate limit of their own.
+enum class RateKind { Chat, P2P, Set, SessionCreate, SessionJoin, StoreWrite, StoreDelete, Highscore, Exists, Ping, Count };
+
+struct Server::Impl {
+    // First, so they outlive the contexts whose sockets hold a place here.
+    std::mutex addressMutex;
+    std::unordered_map<std::string, int> connectionsFrom;   // open connections per address
+    ServerConfig cfg;
+    std::unique_ptr<Storage> storage;
+    // The logic strand has a context and thread of its own; sockets are spread over
+    // one context per I/O thread, so threads do not contend for one queue.
+    net::io_context ioc{1};
+    net::strand<net::io_context::executor_type> logic{net::make_strand(ioc)};
+    std::vector<std::unique_ptr<net::io_context>> socketContexts;
+    std::vector<net::executor_work_guard<net::io_context::executor_type>> socketWork;
+    std::atomic<std::size_t> nextContext{0};
+    std::optional<net::ip::tcp::acceptor> acceptor;
+    std::optional<net::ssl::context> tls;
+    HashQueue hashes;
+    std::optional<net::steady_timer> tick, flushTimer;
+    std::vector<std::thread> threads;
+    std::atomic<bool> live{false};
+    std::atomic<std::uint16_t> boundPort{0};
+    std::atomic<std::uint64_t> nextConn{1};
+    std::mutex logMutex;
+
+    // Transport-wide counters (any thread).
+    std::atomic<std::size_t> queuedBytes{0};   // all send queues together
+    std::atomic<int> liveSockets{0};
+
+    std::atomic<std::uint64_t> sFramesIn{0}, sFramesOut{0}, sEventsOut{0}, sErrors{0}, sConnections{0}, sDropped{0};
+    std::atomic<int> sOnline{0};
+
+    // ---- logic state ----
+    struct Client {
+        std::uint64_t conn = 0;
+        std::shared_ptr<Link> link;
+        std::string address;
+        bool hello = false;
+        int version = 0;
+        bool busy = false;   // a login or registration is hashing
+        std::int64_t account = 0;
+        std::string name;
+        std::int64_t admin = 0;
+        std::int64_t session = 0;
+        std::string roomKey = roomKeyOf(service::Val{0.0});
+        std::unordered_map<std::string, service::Val> vals;
+        Frame joinFrame;   // the join event for this player, built once per change
+        std::array<Bucket, static_cast<std::size_t>(RateKind::Count)> rates;
+        std::vector<Frame> pending;
+        bool closeAfterFlush = false;
+        Clock::time_point connectedAt = Clock::now(), lastHeard = Clock::now();
+    };
+    struct Sess {
+        int type = 0;
+        std::set<std::uint64_t> members;   // connection ids
+        std::unordered_map<std::string, std::unordered_set<std::uint64_t>> rooms;
+    };
+    struct PendingWrite {
+        std::uint64_t conn;
+        std::optional<std::int64_t> reqId;
+        std::optional<StoreWrite> write;
+        std::optional<ScoreWrite> score;
+    };
+
+    std::unordered_map<std::uint64_t, Client> clients;
+    std::unordered_map<std::int64_t, std::uint64_t> online;   // account -> connection
+    std::map<std::int64_t, Sess> sessions;
+    std::int64_t nextSession = 1;
+    std::int64_t overworld = 0;
+    bool sessionsChanged = false;
+    std::vector<PendingWrite> writes;
+    std::vector<std::string> words;
+    json gameStoreJson = json::array();
+    std::vector<int> lists;
+    // Failed logins by account name and address: a guesser locks out only their own pair.
+    std::unordered_map<std::string, std::deque<Clock::time_point>> failures;
+    std::unordered_map<std::string, int> registrationsHashing;   // per address
+    std::vector<std::uint64_t> dirty;   // connections with pending events
+    bool flushPosted = false;
+    Clock::time_point lastSlow = Clock::now(), lastStorePoll = Clock::now();
+
+    void log(const std::string& line);
+
+    // Runs f on the logic strand; an exception is logged and goes no further, and
+    // whatever f queued is sent as soon as the strand is free.
+    template <class F>
+    void post(F&& f) {
+        net::post(logic, [this, f = std::forward<F>(f)]() mutable { guarded(f); });
+    }
+    void guarded(const std::function<void()>& f);
+
+    // ---- dispatch.cpp ----
+    static Frame frame(const json& j);
+    void enqueue(Client& c, Frame f);
+    void closeAfterFlush(Client& c);
+    void reply(Client& c, std::optional<std::int64_t> id, json body);
+    void error(Client& c, std::optional<std::int64_t> id, const std::string& code, const std::string& msg);
+    Client* find(std::uint64_t conn);
+    void onMessage(std::uint64_t conn, service::Decoded d);
+    void onDecodeError(std::uint64_t conn, service::DecodeError e);
+    void scheduleFlush();
+    void flush();
+    void onTick();
+
+    // ---- login.cpp ----
+    void addConn(std::uint64_t conn, std::shared_ptr<Link> link, std::string address);
+    void removeConn(std::uint64_t conn);
+    void logout(Client& c);
+    void onHello(Client& c, const service::Decoded& d);
+    void onLogin(Client& c, const service::Decoded& d);
+    void onResume(Client& c, const service::Decoded& d);
+    void finishLogin(std::uint64_t conn, std::optional<std::int64_t> reqId, const Account& acct, bool ok,
+                     const std::string& failureKey);
+    void loginResult(Client& c, std::optional<std::int64_t> id, int code, const std::string& text);
+    void onRegister(Client& c, const service::Decoded& d);
+    void registerAccount(std::string name, std::string email, std::string password, std::string password2,
+                         std::string address, std::function<void(int)> done);
+    bool tooManyFailures(const std::string& key);
+    void closeSilentConnections(Clock::time_point now);
+
+    // ---- sessions.cpp ----
+    service::ValMap valsOf(const Client& c, bool frameOnly) const;
+    Frame joinFrameOf(Client& c);
+    std::vector<std::pair<std::int64_t, int>> sessionList() const;
+    void broadcastSessions();
+    void leaveSession(Client& c);
+    void joinSession(Client& c, std::int64_t id);
+    void onSessionCreate(Client& c, const service::Decoded& d);
+    void onSessionJoin(Client& c, const service::Decoded& d);
+    void onSet(Client& c, const service::Decoded& d);
+    void onP2P(Client& c, const service::Decoded& d);
+    void onChat(Client& c, const service::Decoded& d);
+
+    // ---- store_batch.cpp ----
+    bool isOperatorKey(const std::string& sec, const std::string& key) const;
+    void onStore(Client& c, const service::Decoded& d);
+    void onHighscore(Client& c, const service::Decoded& d);
+    void commitWrites();
+    void pollGameStore();
+
+    // ---- moderation.cpp ----
+    void onBan(Client& c, const service::Decoded& d);
+    void onUnban(Client& c, const service::Decoded& d);
+
+    // ---- transport.cpp ----
+    void listen(const std::string& address, std::uint16_t port);
+    void doAccept();
+};
+
+}  // namespace gd::server

@@ -1,0 +1,338 @@
+// Sockets: accepting (with a cap per address), the HTTP request that either upgrades
+// to a WebSocket or asks for the registration page, reading with back-pressure (a
+// connection whose messages wait on the logic strand is not read), and writing with
+// bounded queues that merge what builds up while a write is in flight.
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+#include <boost/beast/ssl.hpp>
+#include <boost/beast/websocket.hpp>
+#include <boost/beast/websocket/ssl.hpp>
+
+#include "register_page.h"
+#include "server_impl.h"
+
+namespace gd::server {
+
+namespace beast = boost::beast;
+namespace http = beast::http;
+namespace websocket = beast::websocket;
+namespace ssl = net::ssl;
+using tcp = net::ip::tcp;
+
+namespace {
+
+constexpr const char* kServerName = "gloamdeep-server";
+
+// Holds one of an address's connection places for as long as the connection lives.
+class AddressSlot {
+public:
+    AddressSlot(Server::Impl& impl, std::string address) : impl_(impl), address_(std::move(address)) {}
+    ~AddressSlot() {
+        std::lock_guard lock(impl_.addressMutex);
+        auto it = impl_.connectionsFrom.find(address_);
+        if (it != impl_.connectionsFrom.end() && --it->second <= 0) impl_.connectionsFrom.erase(it);
+    }
+    const std::string& address() const { return address_; }
+
+private:
+    Server::Impl& impl_;
+    std::string address_;
+};
+
+bool isBatch(const std::string& f) {
+    return f.size() >= service::kBatchPrefix.size() + service::kBatchSuffix.size() &&
+           std::string_view(f).substr(0, service::kBatchPrefix.size()) == service::kBatchPrefix;
+}
+
+template <class Stream>
+class WsSession : public Link, public std::enable_shared_from_this<WsSession<Stream>> {
+public:
+    WsSession(Server::Impl& impl, Stream&& stream, std::shared_ptr<AddressSlot> slot)
+        : impl_(impl), ws_(std::move(stream)), slot_(std::move(slot)), id_(impl.nextConn++) {}
+
+    void run(http::request<http::string_body> req) {
+        ws_.set_option(websocket::stream_base::timeout::suggested(beast::role_type::server));
+        ws_.set_option(websocket::stream_base::decorator(
+            [](websocket::response_type& res) { res.set(http::field::server, kServerName); }));
+        ws_.read_message_max(service::kHardFrameLimit);
+        ws_.text(true);
+        ws_.async_accept(req, beast::bind_front_handler(&WsSession::onAccept, this->shared_from_this()));
+    }
+    void send(Frame f) override {
+        net::post(ws_.get_executor(), [self = this->shared_from_this(), f = std::move(f)]() mutable {
+            self->enqueue(std::move(f));
+        });
+    }
+    void close() override {
+        net::post(ws_.get_executor(), [self = this->shared_from_this()] { self->doClose(); });
+    }
+
+private:
+    void onAccept(beast::error_code ec) {
+        if (ec) return;
+        accepted_ = true;
+        ++impl_.liveSockets;
+        impl_.post([&impl = impl_, self = this->shared_from_this(), id = id_, a = slot_->address()] {
+            impl.addConn(id, self, a);
+        });
+        doRead();
+    }
+    void doRead() {
+        ws_.async_read(buffer_, beast::bind_front_handler(&WsSession::onRead, this->shared_from_this()));
+    }
+    void onRead(beast::error_code ec, std::size_t) {
+        if (ec) return finish();
+        ++impl_.sFramesIn;
+        std::string_view data(static_cast<const char*>(buffer_.cdata().data()), buffer_.size());
+        auto decoded = service::decodeClientMessage(data, impl_.cfg.limits);
+        buffer_.consume(buffer_.size());
+        int waiting = waiting_.fetch_add(1) + 1;
+        impl_.post([&impl = impl_, self = this->shared_from_this(), decoded = std::move(decoded)]() mutable {
+            if (auto* d = std::get_if<service::Decoded>(&decoded)) impl.onMessage(self->id_, std::move(*d));
+            else impl.onDecodeError(self->id_, std::get<service::DecodeError>(decoded));
+            self->handled();
+        });
+        // Back-pressure: too many of this connection's messages wait; read on when they are handled.
+        if (waiting >= impl_.cfg.maxMessagesWaiting) paused_ = true;
+        else doRead();
+    }
+    // On the logic strand, after each message of this connection.
+    void handled() {
+        if (waiting_.fetch_sub(1) == impl_.cfg.maxMessagesWaiting)
+            net::post(ws_.get_executor(), [self = this->shared_from_this()] {
+                if (self->paused_ && !self->finished_) {
+                    self->paused_ = false;
+                    self->doRead();
+                }
+            });
+    }
+
+    void enqueue(Frame f) {
+        if (closed_) return;
+        queued_ += f->size();
+        impl_.queuedBytes += f->size();
+        queue_.push_back(std::move(f));
+        if (queued_ > impl_.cfg.maxQueuedBytes || overTotal()) {
+            ++impl_.sDropped;
+            impl_.log("dropping #" + std::to_string(id_) + " " + slot_->address() + ": it does not keep up");
+            return finish();
+        }
+        if (writing_ == 0) doWrite();
+    }
+    // Past the cap on all queues, a reader holding more than its share goes first.
+    bool overTotal() const {
+        if (impl_.queuedBytes <= impl_.cfg.maxTotalQueuedBytes) return false;
+        std::size_t share = impl_.cfg.maxTotalQueuedBytes / static_cast<std::size_t>(std::max(1, impl_.liveSockets.load()));
+        return queued_ > std::max<std::size_t>(share, 64 * 1024);
+    }
+    // Everything queued goes out in one write; batches merge into one frame.
+    void doWrite() {
+        buffers_.clear();
+        writing_ = 0;
+        std::size_t n = queue_.size();
+        if (n == 0) return;
+        if (!isBatch(*queue_.front())) {
+            writing_ = 1;
+            buffers_.push_back(net::buffer(*queue_.front()));
+        } else {
+            const auto pre = service::kBatchPrefix.size(), suf = service::kBatchSuffix.size();
+            buffers_.push_back(net::buffer(service::kBatchPrefix.data(), pre));
+            std::size_t bytes = 0;
+            for (std::size_t i = 0; i < n && isBatch(*queue_[i]); ++i) {
+                const std::string& f = *queue_[i];
+                if (i > 0 && bytes + f.size() > service::kBatchSoftLimit) break;   // the rest in the next frame
+                bytes += f.size();
+                if (f.size() == pre + suf) {
+                    ++writing_;
+                    continue;
+                }
+                if (buffers_.size() > 1) buffers_.push_back(net::buffer(",", 1));
+                buffers_.push_back(net::buffer(f.data() + pre, f.size() - pre - suf));
+                ++writing_;
+            }
+            buffers_.push_back(net::buffer(service::kBatchSuffix.data(), suf));
+        }
+        ws_.async_write(buffers_, beast::bind_front_handler(&WsSession::onWrite, this->shared_from_this()));
+    }
+    void onWrite(beast::error_code ec, std::size_t) {
+        if (finished_) return;
+        if (ec) return finish();
+        for (std::size_t i = 0; i < writing_; ++i) {
+            queued_ -= queue_.front()->size();
+            impl_.queuedBytes -= queue_.front()->size();
+            queue_.pop_front();
+        }
+        writing_ = 0;
+        if (!queue_.empty()) doWrite();
+        else if (closing_) doClose();
+    }
+    void doClose() {
+        if (closed_) return;
+        if (!queue_.empty() && !closing_) {
+            closing_ = true;   // let what is queued go out first
+            return;
+        }
+        closed_ = true;
+        ws_.async_close(websocket::close_code::normal,
+                        [self = this->shared_from_this()](beast::error_code) { self->finish(); });
+    }
+    void finish() {
+        if (finished_) return;
+        finished_ = true;
+        closed_ = true;
+        impl_.queuedBytes -= queued_;
+        queued_ = 0;
+        beast::error_code ec;
+        beast::get_lowest_layer(ws_).socket().close(ec);
+        if (accepted_) {
+            --impl_.liveSockets;
+            impl_.post([&impl = impl_, id = id_] { impl.removeConn(id); });
+        }
+    }
+
+    Server::Impl& impl_;
+    websocket::stream<Stream> ws_;
+    std::shared_ptr<AddressSlot> slot_;
+    std::uint64_t id_;
+    beast::flat_buffer buffer_;
+    std::deque<Frame> queue_;   // kept until written: the frames being written are at its front
+    std::vector<net::const_buffer> buffers_;
+    std::size_t writing_ = 0, queued_ = 0;
+    std::atomic<int> waiting_{0};
+    bool paused_ = false, accepted_ = false, closing_ = false, closed_ = false, finished_ = false;
+};
+
+template <class Stream>
+class HttpSession : public std::enable_shared_from_this<HttpSession<Stream>> {
+public:
+    HttpSession(Server::Impl& impl, Stream&& stream, std::shared_ptr<AddressSlot> slot)
+        : impl_(impl), stream_(std::move(stream)), slot_(std::move(slot)) {}
+
+    void run() {
+        // The WebSocket upgrade, and then the hello, must come soon.
+        beast::get_lowest_layer(stream_).expires_after(
+            std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                std::chrono::duration<double>(std::max(0.1, impl_.cfg.helloTimeoutSeconds))));
+        if constexpr (std::is_same_v<Stream, beast::tcp_stream>) {
+            doRead();
+        } else {
+            stream_.async_handshake(ssl::stream_base::server, [self = this->shared_from_this()](beast::error_code ec) {
+                if (!ec) self->doRead();
+            });
+        }
+    }
+
+private:
+    void doRead() {
+        parser_.emplace();
+        parser_->body_limit(16 * 1024);
+        http::async_read(stream_, buffer_, *parser_,
+                         beast::bind_front_handler(&HttpSession::onRead, this->shared_from_this()));
+    }
+    void onRead(beast::error_code ec, std::size_t) {
+        if (ec) return;
+        auto req = parser_->release();
+        if (websocket::is_upgrade(req)) {
+            beast::get_lowest_layer(stream_).expires_never();
+            std::make_shared<WsSession<Stream>>(impl_, std::move(stream_), slot_)->run(std::move(req));
+            return;
+        }
+        beast::get_lowest_layer(stream_).expires_after(std::chrono::seconds(30));
+        handle(std::move(req));
+    }
+    void respond(http::status status, std::string body, unsigned version) {
+        auto res = std::make_shared<http::response<http::string_body>>(status, version);
+        res->set(http::field::server, kServerName);
+        res->set(http::field::content_type, "text/html; charset=utf-8");
+        res->set(http::field::cache_control, "no-store");
+        res->keep_alive(false);
+        res->body() = std::move(body);
+        res->prepare_payload();
+        http::async_write(stream_, *res, [self = this->shared_from_this(), res](beast::error_code, std::size_t) {
+            beast::error_code ec;
+            beast::get_lowest_layer(self->stream_).socket().shutdown(tcp::socket::shutdown_send, ec);
+        });
+    }
+    void handle(http::request<http::string_body> req) {
+        std::string target(req.target());
+        if (auto q = target.find('?'); q != std::string::npos) target.erase(q);
+        unsigned version = req.version();
+        if (target != "/register") return respond(http::status::not_found, "<h1>Not found</h1>", version);
+        if (req.method() == http::verb::get) return respond(http::status::ok, registerPage("", false), version);
+        if (req.method() != http::verb::post)
+            return respond(http::status::method_not_allowed, "<h1>Method not allowed</h1>", version);
+        auto form = parseForm(req.body());
+        auto field = [&form](const char* k) { return form.count(k) ? form.at(k) : std::string(); };
+        RegisterForm kept{field("name"), field("email")};
+        impl_.post([self = this->shared_from_this(), name = field("name"), email = field("email"),
+                    password = field("password"), password2 = field("password2"), kept, version]() mutable {
+            self->impl_.registerAccount(
+                std::move(name), std::move(email), std::move(password), std::move(password2), self->slot_->address(),
+                [self, kept, version](int code) {
+                    net::post(self->stream_.get_executor(), [self, code, kept, version] {
+                        bool ok = code == service::register_code::Ok;
+                        self->respond(registerStatus(code), registerPage(registerResultText(code), ok, ok ? RegisterForm{} : kept),
+                                      version);
+                    });
+                });
+        });
+    }
+
+    Server::Impl& impl_;
+    Stream stream_;
+    std::shared_ptr<AddressSlot> slot_;
+    beast::flat_buffer buffer_;
+    std::optional<http::request_parser<http::string_body>> parser_;
+};
+
+}  // namespace
+
+void Server::Impl::listen(const std::string& address, std::uint16_t port) {
+    beast::error_code ec;
+    auto ip = net::ip::make_address(address, ec);
+    if (ec) throw std::runtime_error("bad listen address \"" + address + "\": " + ec.message());
+    tcp::endpoint ep(ip, port);
+    std::string where = address + ":" + std::to_string(port);
+    acceptor.emplace(logic);   // accepts complete on the logic strand, where stop() closes it
+    if (acceptor->open(ep.protocol(), ec); ec) throw std::runtime_error("cannot open a socket for " + where + ": " + ec.message());
+    acceptor->set_option(net::socket_base::reuse_address(true), ec);
+    if (acceptor->bind(ep, ec); ec) throw std::runtime_error("cannot bind " + where + ": " + ec.message());
+    if (acceptor->listen(net::socket_base::max_listen_connections, ec); ec)
+        throw std::runtime_error("cannot listen on " + where + ": " + ec.message());
+    boundPort = acceptor->local_endpoint().port();
+}
+
+void Server::Impl::doAccept() {
+    auto& context = *socketContexts[nextContext++ % socketContexts.size()];
+    acceptor->async_accept(net::make_strand(context), [this](beast::error_code ec, tcp::socket socket) {
+        if (ec) {
+            if (live && ec != net::error::operation_aborted) doAccept();
+            return;
+        }
+        beast::error_code aec;
+        auto ep = socket.remote_endpoint(aec);
+        std::string address = aec ? std::string("?") : ep.address().to_string();
+        {
+            std::lock_guard lock(addressMutex);
+            int& n = connectionsFrom[address];
+            if (n >= cfg.maxConnectionsPerAddress) {
+                log("refused a connection from " + address + ": too many connections from there");
+                socket.close(aec);
+                doAccept();
+                return;
+            }
+            ++n;
+        }
+        auto slot = std::make_shared<AddressSlot>(*this, address);
+        socket.set_option(tcp::no_delay(true), aec);
+        if (tls) {
+            using S = beast::ssl_stream<beast::tcp_stream>;
+            std::make_shared<HttpSession<S>>(*this, S(beast::tcp_stream(std::move(socket)), *tls), slot)->run();
+        } else {
+            std::make_shared<HttpSession<beast::tcp_stream>>(*this, beast::tcp_stream(std::move(socket)), slot)->run();
+        }
+        doAccept();
+    });
+}
+
+}  // namespace gd::server
