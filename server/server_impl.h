@@ -62,10 +62,12 @@ struct Server::Impl {
     ServerConfig cfg;
     std::unique_ptr<Storage> storage;
     // The logic strand has a context and thread of its own; sockets are spread over
-    // one context per I/O thread, so threads do not contend for one queue.
+    // one context per I/O thread, so threads do not contend for one queue. The socket
+    // contexts are declared first: handlers left in the logic context hold sockets and
+    // must go before the sockets' contexts do.
+    std::vector<std::unique_ptr<net::io_context>> socketContexts;
     net::io_context ioc{1};
     net::strand<net::io_context::executor_type> logic{net::make_strand(ioc)};
-    std::vector<std::unique_ptr<net::io_context>> socketContexts;
     std::vector<net::executor_work_guard<net::io_context::executor_type>> socketWork;
     std::atomic<std::size_t> nextContext{0};
     std::optional<net::ip::tcp::acceptor> acceptor;

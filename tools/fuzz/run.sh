@@ -11,7 +11,7 @@ fi
 dir="$root/build-fuzz"
 CC=clang CXX=clang++ cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link,address,undefined" >/dev/null
-cmake --build "$dir" --parallel "$(nproc)" --target fuzz_service_decoder fuzz_service_handlers
+cmake --build "$dir" --parallel "${JOBS:-$(nproc)}" --target fuzz_service_decoder fuzz_service_handlers
 for target in fuzz_service_decoder fuzz_service_handlers; do
   corpus="$dir/corpus/$target"
   mkdir -p "$corpus"
