@@ -145,7 +145,7 @@ TEST(coreToasts, FontByRoomAndGoneWithTheRoom) {
             if (c.op == gd::DrawOp::Text && c.text == "Hi") fonts.insert(c.asset);
         return fonts;
     };
-    g.gotoRoom(room_no(m.t, "room_zov"));
+    g.gotoRoom(room_no(m.t, "room_menu"));  // a menu room without a service host to lose
     m.t.run(1);
     zov_popup(g, "Hi#two", gd::kRed);
     m.t.run(3);

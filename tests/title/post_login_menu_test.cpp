@@ -103,8 +103,20 @@ TEST_F(PostLoginMenu, SavedAccountSeesContinueWithLevelAndPlaceAndResetChangesNo
     ASSERT_NE(place, nullptr);
     EXPECT_NEAR(place->alpha, 1, 1e-9);
 
-    t.run(30);  // writes reach the server
-    const auto storeBefore = serverStore("bobby");
+    // The server writes a save in a batch of its own; wait until it is stored.
+    auto value = [](const std::vector<std::string>& store, const std::string& key) {
+        for (const std::string& e : store)
+            if (e.rfind(key + "=", 0) == 0) return nlohmann::json::parse(e.substr(key.size() + 1));
+        return nlohmann::json();
+    };
+    auto stored = [&] {
+        for (int i = 0; i < 300 && value(serverStore("bobby"), "Pos/Place").is_null(); ++i) {
+            t.run(1);
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return serverStore("bobby");
+    };
+    const auto storeBefore = stored();
     t.press("UP");
     t.run(3);
     EXPECT_EQ(menu(g)->p, 1);
@@ -112,7 +124,13 @@ TEST_F(PostLoginMenu, SavedAccountSeesContinueWithLevelAndPlaceAndResetChangesNo
     ASSERT_TRUE(t.runUntilRoomSeen(room(g, "room_keys2"), 90));
     EXPECT_EQ(zov_player_ini_read(g, "Stat", "Karvoth", 0).num(), 7);
     t.run(30);
-    EXPECT_EQ(serverStore("bobby"), storeBefore);  // choosing Reset writes nothing
+    // Choosing Reset wipes nothing: only the reset door does. (The load that follows saves.)
+    const auto after = stored();
+    for (const auto* store : {&storeBefore, &after}) {
+        EXPECT_EQ(value(*store, "Stat/Karvoth"), 7);
+        EXPECT_EQ(value(*store, "Pos/ID"), 3);
+        EXPECT_EQ(value(*store, "Pos/Place"), "Ruins - Long Hall");
+    }
 }
 
 TEST_F(PostLoginMenu, ResetDoorWipesTheRecordAndLoadsThePlayerAgain) {

@@ -12,6 +12,7 @@
 #include "core/keyboard/OnScreenKeyboard.h"
 #include "core/touch/AndroidControl.h"
 #include "tests/support/harness.h"
+#include "tests/support/service_fixture.h"
 
 using namespace gloam;
 
@@ -20,6 +21,7 @@ using namespace gloam;
 constexpr const char* kTestRoom = "room_unused_255";
 
 struct TouchGame {
+    gd::test::LoopbackServer service{{}};
     std::filesystem::path dir;
     std::unique_ptr<gd::test::TestGame> t;
 
@@ -32,6 +34,7 @@ struct TouchGame {
         o.android = android;
         o.start = false;
         o.configDir = dir.string();
+        o.serverUrl = service.url;  // the login room's host connects at once
         t = std::make_unique<gd::test::TestGame>(o);
         gd::RoomDef& r = game().defineRoom(kTestRoom);
         r.width = 640;
