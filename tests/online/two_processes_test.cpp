@@ -178,6 +178,67 @@ TEST(twoProcesses, BothLogInThroughTheScreensReachTheHubAndSeeTheOtherWalk) {
     fs::remove_all(dir);
 }
 
+// One headless game process against the server; its dump of the chosen frames.
+nlohmann::json runGame(const fs::path& dir, const std::string& tag, const std::string& url, const std::string& script,
+                       int frames, const std::string& dumpFrames) {
+    std::ofstream(dir / (tag + ".txt")) << script;
+    const std::string cmd = std::string(GD_GAME_BINARY) + " --headless --server " + url + " --frames " +
+                            std::to_string(frames) + " --dump-frames " + dumpFrames + " --config-dir " +
+                            (dir / "cfg").string() + " --script " + (dir / (tag + ".txt")).string() + " --dump " +
+                            (dir / (tag + ".json")).string();
+    EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
+    std::ifstream in(dir / (tag + ".json"));
+    return nlohmann::json::parse(in, nullptr, false);
+}
+
+const nlohmann::json* instance(const nlohmann::json& frame, const std::string& kind) {
+    for (const nlohmann::json& inst : frame["instances"])
+        if (inst["kind"] == kind) return &inst;
+    return nullptr;
+}
+
+// A player saves at a save point away from the hub and quits; the next start's Continue
+// brings the avatar back to that point.
+TEST(twoProcesses, ContinueBringsASavedAccountBackToItsSavePoint) {
+    const fs::path dir = gd::test::makeTempDir("gd-continue");
+    ServerProcess server(dir);
+    ASSERT_TRUE(server.command("init"));
+    ASSERT_TRUE(server.command("create-user alice --password walkies1"));
+    ASSERT_TRUE(server.start());
+    const std::string login =
+        "20 press ENTER\n170 type alice\n176 press ENTER\n182 type walkies1\n188 press ENTER\n";
+
+    // New Game, then into the ruins' first save room, up to the save point, and save.
+    const nlohmann::json first = runGame(dir, "save", server.url,
+                                         login + "340 press ENTER\n620 room 44 160 200\n640 down UP\n642 up UP\n"
+                                                 "650 press Z\n670 press Z\n",
+                                         720, "330,720");
+    ASSERT_TRUE(first.contains("frames"));
+    const nlohmann::json* fresh = instance(first["frames"][0], "MenuGame");
+    ASSERT_NE(fresh, nullptr);
+    EXPECT_EQ((*fresh)["fields"]["newGame"], 0);
+    EXPECT_EQ(first["frames"][1]["room_name"], "room_ruins_save1");
+    EXPECT_EQ(first["frames"][1]["globals"]["saveID"], 1);
+
+    // The next start: the menu offers Continue with the saved place, and Enter goes there.
+    const nlohmann::json second = runGame(dir, "continue", server.url, login + "340 press ENTER\n", 520, "330,520");
+    server.stop();
+    ASSERT_TRUE(second.contains("frames"));
+    const nlohmann::json* menu = instance(second["frames"][0], "MenuGame");
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ((*menu)["fields"]["newGame"], 1);
+    EXPECT_EQ((*menu)["fields"]["place"], "RUINS - Entrance");
+    const nlohmann::json& arrived = second["frames"][1];
+    EXPECT_EQ(arrived["room_name"], "room_ruins_save1");
+    const nlohmann::json* avatar = instance(arrived, "Player");
+    ASSERT_NE(avatar, nullptr);
+    EXPECT_EQ((*avatar)["x"], 160);  // the save point's arrival place
+    EXPECT_EQ((*avatar)["y"], 200);
+    EXPECT_EQ(arrived["service"]["name"], "alice");
+    EXPECT_EQ(arrived["service"]["values"]["room"], arrived["room"]);
+    fs::remove_all(dir);
+}
+
 // A server that cannot be reached: "Acceder" leads through the connect step to the
 // disconnect screen, which names the address; no demo, no silent hang.
 TEST(twoProcesses, UnreachableServerShowsTheDisconnectScreenWithItsAddress) {
