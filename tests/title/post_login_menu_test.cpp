@@ -131,13 +131,15 @@ TEST_F(PostLoginMenu, ResetDoorWipesTheRecordAndLoadsThePlayerAgain) {
     g.view(0).follow = p->id();  // the load makes the avatar before the view picks whom to follow
     g.global("playable") = 1;
     t.down("UP");
+    // The load that follows starts a new record: level 1 in the hub, nothing of the old place.
     ASSERT_TRUE(t.runUntilRoomSeen(room(g, "room_init"), 300));
-    EXPECT_EQ(zov_player_ini_read(g, "Stat", "Karvoth", 0).num(), 0);
+    ASSERT_TRUE(t.runUntilRoomSeen(room(g, "room_intro"), 30));
+    EXPECT_EQ(zov_player_ini_read(g, "Stat", "Karvoth", 0).num(), 1);
     EXPECT_EQ(zov_player_ini_read(g, "Pos", "Place", "--").str(), "--");
-    EXPECT_EQ(g.global("initReset").num(), 0);
+    EXPECT_EQ(g.global("initReset").num(), 2);  // a hub start, for this load only
     t.run(30);
     const auto store = serverStore("carol");
-    EXPECT_FALSE(holds(store, "Stat/Karvoth=")) << "the wiped level must not stay on the server";
+    EXPECT_FALSE(holds(store, "Stat/Karvoth=4")) << "the wiped level must not stay on the server";
     EXPECT_FALSE(holds(store, "Pos/"));
 }
 
