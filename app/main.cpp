@@ -118,8 +118,6 @@ int main(int argc, char** argv) {
         }
         gd::Game game(cfg, backend.get());
         gloam::setupGame(game, demo);
-        // Until the keyboard, title and login rooms exist, the program opens the demo room.
-        if (!gloam::titleRouteBuilt(game)) game.setFirstRoom(gloam::demoRoomNumber(game));
         game.start();
         if (headless) {
             for (long long f = 0; f < frames && game.runFrame(); ++f) {

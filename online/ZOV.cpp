@@ -1,6 +1,7 @@
 #include "online/ZOV.h"
 
 #include <algorithm>
+#include <iostream>
 
 #include "core/KeyCont.h"
 #include "core/core_util.h"
@@ -133,6 +134,9 @@ void Disconnect::onCreate() {
     g.stopAllSounds();
     g.deactivateAllExcept({}, this);
     g.activateKind("KeyCont");
+    // A player who cannot reach the service must see which address failed, not a blank screen.
+    address = gd::service::serverAddress(g);
+    std::cerr << "gloamdeep: no connection to the service at " << address << "\n";
 }
 
 void Disconnect::onStep() {
@@ -144,6 +148,17 @@ void Disconnect::onStep() {
 void Disconnect::onDraw() {
     int spr = game().spriteNumber("sprDisconnectMenu");
     if (spr >= 0) game().drawSprite(spr, 0, 0, 0);
+}
+
+void Disconnect::onDrawGui() {
+    gd::Game& g = game();
+    const gd::View& v = g.view(0);
+    g.setFont("fnt_dotum_bold");
+    g.setHAlign(gd::HAlign::Center);
+    g.setVAlign(gd::VAlign::Bottom);
+    g.drawTextColour(v.w / 2, v.h - 8, address, gd::kWhite, 1);
+    g.setHAlign(gd::HAlign::Left);
+    g.setVAlign(gd::VAlign::Top);
 }
 
 // ---- transactions ---------------------------------------------------------------
@@ -183,7 +198,7 @@ void Updater::onDrawGui() {
 void register_zov(gd::Game& game) {
     game.addKind<ZOV>("ZOV", "", kZovObject);
     game.addKind<CrashController>("CrashController").field("textAlpha", &CrashController::textAlpha);
-    game.addKind<Disconnect>("Disconnect");
+    game.addKind<Disconnect>("Disconnect").field("address", &Disconnect::address);
     game.addKind<Updater>("Updater");
     game.addScript("zov_connectionlost", [](gd::Game& g, gd::Instance*, const std::vector<gd::Value>&) {
         zov_connectionlost(g);

@@ -1,6 +1,8 @@
 #pragma once
 // The service host and the screens around the connection: the connect step,
 // the disconnect screen and the update screen.
+#include <string>
+
 #include "platform/engine/game.h"
 
 namespace gloam {
@@ -31,9 +33,11 @@ public:
 // The screen after a lost connection; a key ends the game.
 class Disconnect : public gd::Instance {
 public:
+    std::string address;  // the service that was lost or never reached
     void onCreate() override;
     void onStep() override;
     void onDraw() override;
+    void onDrawGui() override;
 };
 
 // The screen for an outdated client.

@@ -95,8 +95,10 @@ std::unique_ptr<Backend> makeSdlBackend(const std::string& recordPath) {
 void SdlBackend::prepare(Game& game) {
     if (prepared_) return;
     prepared_ = true;
-    if (game.overlayWidth() != canvasW_ || game.overlayHeight() != canvasH_) {
-        ensureCanvas(game.overlayWidth(), game.overlayHeight());
+    int w, h;
+    surfaceSize(game, w, h);
+    if (w != canvasW_ || h != canvasH_) {
+        ensureCanvas(w, h);
         if (!fullscreen_) SDL_SetWindowSize(window_, canvasW_ * scale_, canvasH_ * scale_);
     }
     atlas_ = std::make_unique<art::Atlas>(art::buildAtlas(game.assets().sprites));
@@ -150,7 +152,25 @@ bool SdlBackend::windowToCanvas(int wx, int wy, double& cx, double& cy) const {
     placeCanvas(x, y, w, h);
     cx = (px - x) * canvasW_ / w;
     cy = (py - y) * canvasH_ / h;
-    return cx >= 0 && cy >= 0 && cx < canvasW_ && cy < canvasH_;
+    const bool inside = cx >= 0 && cy >= 0 && cx < canvasW_ && cy < canvasH_;
+    // The game takes points in the screen overlay, which may be smaller than the canvas.
+    cx *= double(overlayW_) / canvasW_;
+    cy *= double(overlayH_) / canvasH_;
+    return inside;
+}
+
+void SdlBackend::surfaceSize(Game& game, int& w, int& h) const {
+    w = h = 0;
+    for (int i = 0; i < 2; ++i) {
+        const View& v = game.view(i);
+        if (!v.enabled) continue;
+        w = std::max(w, v.portX + v.portW);
+        h = std::max(h, v.portY + v.portH);
+    }
+    if (w <= 0 || h <= 0) {
+        w = game.overlayWidth();
+        h = game.overlayHeight();
+    }
 }
 
 // ---- system ---------------------------------------------------------------------------------------------

@@ -83,7 +83,10 @@ private:
 
     void handleEvent(Game& game, const void* event);
     void record(Game& game, const ScriptCommand& c);
+    // A window point in screen-overlay coordinates; false when it lies outside the canvas.
     bool windowToCanvas(int wx, int wy, double& cx, double& cy) const;
+    // The canvas size the current room needs: the extent of the enabled views' ports.
+    void surfaceSize(Game& game, int& w, int& h) const;
     void ensureCanvas(int w, int h);
     void placeCanvas(int& x, int& y, int& w, int& h) const;
     Xform viewXform(Game& game, int view, int& clipX, int& clipY, int& clipW, int& clipH);
@@ -102,6 +105,8 @@ private:
     SDL_Renderer* renderer_ = nullptr;
     SDL_Texture* canvas_ = nullptr;
     int canvasW_ = 0, canvasH_ = 0;
+    // The screen overlay's size when last drawn: mouse and touch points are given in it.
+    int overlayW_ = 640, overlayH_ = 480;
     int scale_ = 1;
     bool fullscreen_ = false;
     bool prepared_ = false;

@@ -32,7 +32,14 @@ SdlBackend::Xform SdlBackend::viewXform(Game& game, int view, int& clipX, int& c
     clipY = 0;
     clipW = canvasW_;
     clipH = canvasH_;
-    if (view < 0) return t;
+    if (view < 0) {
+        // The screen overlay is stretched over the whole canvas, as over the window.
+        if (overlayW_ > 0 && overlayH_ > 0) {
+            t.kx = double(canvasW_) / overlayW_;
+            t.ky = double(canvasH_) / overlayH_;
+        }
+        return t;
+    }
     const View& v = game.view(view);
     if (!v.enabled || v.w <= 0 || v.h <= 0) return t;
     t.kx = v.portW / v.w;
@@ -50,7 +57,12 @@ SdlBackend::Xform SdlBackend::viewXform(Game& game, int view, int& clipX, int& c
 
 void SdlBackend::present(Game& game, const std::vector<DrawCmd>& cmds) {
     prepare(game);
-    ensureCanvas(game.overlayWidth(), game.overlayHeight());
+    // The canvas is the rooms' drawing surface: the views' ports, or the overlay when no view is on.
+    int w, h;
+    surfaceSize(game, w, h);
+    ensureCanvas(w, h);
+    overlayW_ = std::max(1, game.overlayWidth());
+    overlayH_ = std::max(1, game.overlayHeight());
     if (game.input().cursorVisible != cursorShown_) {
         cursorShown_ = game.input().cursorVisible;
         SDL_ShowCursor(cursorShown_ ? SDL_ENABLE : SDL_DISABLE);

@@ -149,14 +149,19 @@ TEST_F(PostLoginMenu, ResetDoorWipesTheRecordAndLoadsThePlayerAgain) {
     g.view(0).follow = p->id();  // the load makes the avatar before the view picks whom to follow
     g.global("playable") = 1;
     t.down("UP");
+    // The load that follows starts a new record: level 1 in the hub, nothing of the old place.
     ASSERT_TRUE(t.runUntilRoomSeen(room(g, "room_init"), 300));
-    // The load that follows starts a fresh record: no saved place, the level of a new game,
-    // and the avatar in the hub.
+    ASSERT_TRUE(t.runUntilRoomSeen(room(g, "room_intro"), 30));
+    EXPECT_EQ(zov_player_ini_read(g, "Stat", "Karvoth", 0).num(), 1);
     EXPECT_EQ(zov_player_ini_read(g, "Pos", "Place", "--").str(), "--");
-    EXPECT_NE(zov_player_ini_read(g, "Stat", "Karvoth", 0).num(), 4);
-    ASSERT_TRUE(t.runUntilRoom(room(g, "room_intro"), 60));
-    t.run(30);
-    const auto store = serverStore("carol");
+    EXPECT_EQ(g.global("initReset").num(), 2);  // a hub start, for this load only
+    // The server stores writes in batches of its own: wait until the wipe has landed.
+    auto store = serverStore("carol");
+    for (int i = 0; i < 300 && (holds(store, "Stat/Karvoth=4") || holds(store, "Pos/")); ++i) {
+        t.run(1);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        store = serverStore("carol");
+    }
     EXPECT_FALSE(holds(store, "Stat/Karvoth=4")) << "the wiped level must not stay on the server";
     EXPECT_FALSE(holds(store, "Pos/"));
 }

@@ -2,6 +2,8 @@
 #include "tests/touch/touch_fixture.h"
 
 #include "core/core_util.h"
+#include "online/login_screen.h"
+#include "tests/support/service_fixture.h"
 
 namespace {
 
@@ -214,52 +216,25 @@ TEST(keyboardKeys, KeysDrawWithTheirLabelsInTheOverlay) {
 
 // ---- Enter and the login pages ------------------------------------------------------------------
 
-// Stand-ins for the Android login pages, with their Enter behaviour: the user-name page
-// moves on to the password page, the password page logs in. Each ignores Enter unless shown.
-struct PageEntry : gd::Instance {
-    int focus = 0;
-    std::string text;
-    std::vector<std::string>* log = nullptr;
-    void onEndStep() override {
-        if (focus) text = game().globalOr("_keyboard_string", "").str().substr(0, 30);
-    }
-};
-struct UserPage : PageEntry {
-    void onKeyPress(int key) override;
-};
-struct PasswordPage : PageEntry {
-    void onKeyPress(int key) override {
-        if (key != gd::vk::Enter || !focus) return;
-        log->push_back("login " + game().first<UserPage>()->text + " " + text);
-    }
-};
-void UserPage::onKeyPress(int key) {
-    if (key != gd::vk::Enter || !focus) return;
-    focus = 0;
-    game().first<PasswordPage>()->focus = 1;
-    game().global("_keyboard_string") = "";
-    log->push_back("password page");
-}
-
-TEST(keyboardEnter, NameAndPasswordTypedOnTheKeyboardReachTheLoginPages) {
+// The real Android login pages against a real server: the user-name page moves on to the
+// password page, the password page logs in.
+TEST(keyboardEnter, NameAndPasswordTypedOnTheKeyboardLogInThroughTheLoginPages) {
+    gd::test::LoopbackServer server({{"alice"}});
     gd::test::Options o;
     o.android = true;
     o.start = false;
+    o.serverUrl = server.url;
     gd::test::TestGame t(o);
     gd::Game& g = t.game();
-    if (g.kind("AndroidUsername")) GTEST_SKIP() << "the real login pages are built; their tests type on the keyboard";
-    g.addKind<UserPage>("AndroidUsername");
-    g.addKind<PasswordPage>("AndroidPassword");
     g.start();
     ASSERT_TRUE(t.runUntilRoom(g.roomNumber("room_mainmenu"), 10));
-    std::vector<std::string> log;
-    auto* user = g.create<UserPage>();
-    auto* pass = g.create<PasswordPage>();
-    user->persistent = pass->persistent = true;
-    user->log = pass->log = &log;
-    user->focus = 1;
-    keyboard_show(g);
-    t.run(1);
+    g.gotoRoom(g.roomNumber("room_zov"));
+    t.run(2);
+    auto* user = g.first<AndroidUsername>();
+    auto* pass = g.first<AndroidPassword>();
+    ASSERT_NE(user, nullptr);
+    ASSERT_NE(pass, nullptr);
+    ASSERT_TRUE(g.first<KeyEnter>() && g.first<KeyEnter>()->visible) << "the login room shows the keyboard";
 
     auto tap = [&](gd::Instance& k) {
         auto& key = dynamic_cast<KeyControl&>(k);
@@ -270,27 +245,32 @@ TEST(keyboardEnter, NameAndPasswordTypedOnTheKeyboardReachTheLoginPages) {
         g.input().untouch(0);
         t.run(9);
     };
-    auto letter = [&](const char* w) -> gd::Instance& {
+    auto word = [&](const std::string& w) {
         for (KeySmall* k : g.all<KeySmall>())
-            if (k->word == w) return *k;
-        throw std::runtime_error(w);
+            if (k->word == w) return tap(*k);
+        FAIL() << "no key " << w;
     };
-    KeyShift& shift = *g.first<KeyShift>();
     KeySwitch& sw = *g.first<KeySwitch>();
     KeyEnter& enter = *g.first<KeyEnter>();
 
-    // "Mo7": shift M, shift off, o, symbols 7, letters.
-    tap(shift), tap(letter("m")), tap(shift), tap(letter("o")), tap(sw), tap(letter("u")), tap(sw);
-    EXPECT_EQ(user->text, "Mo7");
-    tap(enter);
-    EXPECT_EQ(log, (std::vector<std::string>{"password page"}));  // one Enter only moves on
-    // "k{": k, then the shifted symbol page; a slip mended with backspace.
-    tap(letter("k")), tap(sw), tap(shift), tap(letter("k")), tap(letter("l"));
-    EXPECT_EQ(pass->text, "k{}");
+    // "alicx", a slip mended with backspace, then "e".
+    for (const char* w : {"a", "l", "i", "c", "x"}) word(w);
     tap(*g.first<KeyBack>());
-    EXPECT_EQ(pass->text, "k{");
+    word("e");
+    EXPECT_EQ(user->text, "alice");
+    ASSERT_TRUE(gd::test::run_until({&t}, [&] { return svc_account_exists(g, "alice") == 1; }));
     tap(enter);
-    EXPECT_EQ(log.back(), "login Mo7 k{");
+    EXPECT_FALSE(user->visible);  // one Enter only moves on to the password page
+    ASSERT_TRUE(pass->visible);
+    EXPECT_NE(g.roomIndex(), g.roomNumber("room_menu"));
+    // "secret99": the digits on the symbol page.
+    for (const char* w : {"s", "e", "c", "r", "e", "t"}) word(w);
+    tap(sw), word("o"), word("o"), tap(sw);
+    EXPECT_EQ(pass->text, "secret99");
+    EXPECT_EQ(pass->shown, std::string(8, '*'));
+    tap(enter);
+    ASSERT_TRUE(gd::test::run_until({&t}, [&] { return g.roomIndex() == g.roomNumber("room_menu"); }));
+    EXPECT_EQ(svc_self_name(g), "alice");
 }
 
 }  // namespace
