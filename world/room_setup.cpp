@@ -83,17 +83,22 @@ void run(gd::Game& g, const RoomEffects& e) {
         auto first = std::min_element(talkers.begin(), talkers.end(),
                                       [](gd::Instance* a, gd::Instance* b) { return a->id() < b->id(); });
         if (first != talkers.end()) {
-            const int was = g.font();
-            g.setFont(e.namePage->font);
-            std::string page = string_wordwrap_width(g, text_escape(svc_self_name(g)) + e.namePage->then,
-                                                     e.namePage->wrap, gd::Value("#"), false);
-            g.setFont(was);
-            (*first)->set("text", gd::Value(page), 0);
+            const NamePage& np = *e.namePage;
+            (*first)->set("text", gd::Value(name_page(g, svc_self_name(g), np.then, np.wrap, np.font)), 0);
         }
     }
 }
 
 }  // namespace
+
+std::string name_page(gd::Game& game, const std::string& name, const std::string& then, double wrap,
+                      const std::string& font) {
+    const int was = game.font();
+    game.setFont(font);
+    std::string page = string_wordwrap_width(game, text_escape(name) + then, wrap, gd::Value("#"), false);
+    game.setFont(was);
+    return page;
+}
 
 void define_area_room_setups(gd::Game& game) {
     std::vector<std::pair<int, RoomEffects>> rooms;
