@@ -2,6 +2,7 @@
 
 #include "world/MusicCont.h"
 #include "world/passages.h"
+#include "world/props.h"
 #include "world/room_setup.h"
 #include "world/talkers.h"
 #include "world/music_table.h"
@@ -11,18 +12,15 @@ namespace gloam {
 
 namespace {
 
-// Kinds the area rooms place whose behaviour is not built yet (props, trash cans,
-// figures, the trapdoor when the player layer has none): they stand in their rooms
+// Kinds the area rooms place whose behaviour is not built yet (the look-only
+// props, the staff-only instance, the trapdoor when the player layer has none): they stand in their rooms
 // and keep their settings, so the rooms load and can be walked.
 class WorldPlaceholder : public gd::Instance {};
 
 // A kind another layer already registered keeps its own class.
 void register_placeholders(gd::Game& game) {
     if (!game.kind("obj_ruins_trap")) game.addKind<WorldPlaceholder>("obj_ruins_trap");
-    if (!game.kind("obj_tuvris_trashcan")) game.addKind<WorldPlaceholder>("obj_tuvris_trashcan");
     if (!game.kind("obj_prop")) game.addKind<WorldPlaceholder>("obj_prop");
-    if (!game.kind("obj_Dawg")) game.addKind<WorldPlaceholder>("obj_Dawg");
-    if (!game.kind("obj_drevvit")) game.addKind<WorldPlaceholder>("obj_drevvit");
     if (!game.kind("obj_staff_only")) game.addKind<WorldPlaceholder>("obj_staff_only");
 }
 
@@ -31,6 +29,7 @@ void register_placeholders(gd::Game& game) {
 void register_world(gd::Game& game) {
     register_talkers(game);
     register_passages(game);
+    register_props(game);
     register_placeholders(game);
     define_area_room_setups(game);
     load_room_music(game);
