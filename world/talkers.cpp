@@ -52,15 +52,20 @@ public:
 };
 
 template <int N>
-void add_text_talker(gd::Game& game, const char* name) {
+void text_fields(gd::KindBuilder<NumberedTalker<N>>& b) {
     using T = NumberedTalker<N>;
-    auto b = game.addKind<T>(name, "Interactible");
     b.template field<std::string>("text", &T::text).template field<int>("sound", &T::sound);
     if (N >= 2) b.template field<std::string>("text2", &T::text2);
     if (N >= 3) b.template field<std::string>("text3", &T::text3);
     if (N >= 4) b.template field<std::string>("text4", &T::text4);
     if (N >= 5) b.template field<std::string>("text5", &T::text5);
 }
+
+using OneText = NumberedTalker<1>;
+using TwoTexts = NumberedTalker<2>;
+using ThreeTexts = NumberedTalker<3>;
+using FourTexts = NumberedTalker<4>;
+using FiveTexts = NumberedTalker<5>;
 
 template <int Voice, int D, int U, int L, int R>
 class FaceTalkerOf : public FaceTalker {
@@ -76,20 +81,21 @@ public:
 
 }  // namespace
 
+using SwapTuvrisNpc = FaceTalkerOf<57, 843, 844, 845, 846>;
+using ErrorTuvrisNpc = FaceTalkerOf<87, 637, 638, 640, 639>;
+using CrossTuvrisNpc = FaceTalkerOf<54, 1080, 1086, 1085, 1081>;
+
 void register_talkers(gd::Game& game) {
-    add_text_talker<1>(game, "obj_npc");
-    add_text_talker<1>(game, "obj_npc_sign");
-    add_text_talker<2>(game, "obj_npc_2");
-    add_text_talker<3>(game, "obj_npc_3");
-    add_text_talker<4>(game, "obj_npc_4");
-    add_text_talker<5>(game, "obj_npc_5");
-    {
-        auto b = game.addKind<SoundTalker>("obj_npc_sound", "Interactible");
-        b.field("sound", &SoundTalker::sound);
-    }
-    game.addKind<FaceTalkerOf<57, 843, 844, 845, 846>>("obj_swaptuvris_npc", "testNPC");
-    game.addKind<FaceTalkerOf<87, 637, 638, 640, 639>>("obj_errortuvris_npc", "testNPC");
-    game.addKind<FaceTalkerOf<54, 1080, 1086, 1085, 1081>>("obj_CrossTuvrisNpc", "testNPC");
+    { auto b = game.addKind<OneText>("obj_npc", "Interactible"); text_fields(b); }
+    { auto b = game.addKind<OneText>("obj_npc_sign", "Interactible"); text_fields(b); }
+    { auto b = game.addKind<TwoTexts>("obj_npc_2", "Interactible"); text_fields(b); }
+    { auto b = game.addKind<ThreeTexts>("obj_npc_3", "Interactible"); text_fields(b); }
+    { auto b = game.addKind<FourTexts>("obj_npc_4", "Interactible"); text_fields(b); }
+    { auto b = game.addKind<FiveTexts>("obj_npc_5", "Interactible"); text_fields(b); }
+    { auto b = game.addKind<SoundTalker>("obj_npc_sound", "Interactible"); b.field("sound", &SoundTalker::sound); }
+    game.addKind<SwapTuvrisNpc>("obj_swaptuvris_npc", "testNPC");
+    game.addKind<ErrorTuvrisNpc>("obj_errortuvris_npc", "testNPC");
+    game.addKind<CrossTuvrisNpc>("obj_CrossTuvrisNpc", "testNPC");
 }
 
 }  // namespace gloam
