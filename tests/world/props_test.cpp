@@ -26,3 +26,30 @@ TEST(worldProps, TheGreyFigureFadesWithinAFifthOfASecondAndTheDogRunsTenPixelsAF
 
 }  // namespace
 }  // namespace world_test
+
+namespace world_test {
+namespace {
+
+// The encounter zone only counts: the battle it leads to belongs to the battle system.
+TEST(worldEncounterZone, WalkingInItsRoomCountsItsSteps) {
+    gd::test::TestGame t{noStart()};
+    gd::Game& g = t.game();
+    startInLobby(t);
+    g.global("encounterMode") = 0;
+    g.global("step") = 0;
+    enterWithAvatar(t, 69, 150, 260);
+    gd::Instance* zone = g.first("CombatController");
+    ASSERT_NE(zone, nullptr);
+    EXPECT_EQ(zone->get("steps").num(), 2);
+    EXPECT_EQ(zone->get("category").num(), 1);
+    t.down("UP");
+    t.run(11);
+    t.up("UP");
+    t.run(1);
+    EXPECT_GT(g.global("step").num(), 1.5);  // 2 / 5 a moving frame
+    EXPECT_LE(g.global("step").num(), 12 * 0.4 + 1e-9);
+    EXPECT_EQ(g.roomIndex(), 69);
+}
+
+}  // namespace
+}  // namespace world_test
