@@ -309,7 +309,7 @@ class RoomBuilder:
         if self.plain:
             w, h = 64, 48
         else:
-            w, h = self.rng.randrange(100, 220, 8), self.rng.randrange(80, 160, 8)
+            w, h = self.rng.randrange(160, 280, 8), self.rng.randrange(120, 200, 8)
         cx, cy = (x0 + x1) // 2, (y0 + y1) // 2
         r = (min(x0 - 8, cx - w // 2), min(y0 - 8, cy - h // 2), max(x1 + 8, cx + w // 2), max(y1 + 8, cy + h // 2))
         return self.clip(r)
@@ -356,7 +356,7 @@ class RoomBuilder:
                     if best is None or d < best[0]:
                         best = (d, i, j)
             _, i, j = best
-            width = self.rng.choice([40, 48, 56, 64])
+            width = self.rng.choice([72, 80, 96, 112])
             self.floor += self.corridor(pts[i], pts[j], width)
             inside.append(j)
             rest.remove(j)

@@ -1,6 +1,10 @@
 #include "world/register_world.h"
 
 #include "world/MusicCont.h"
+#include "world/passages.h"
+#include "world/props.h"
+#include "world/room_setup.h"
+#include "world/talkers.h"
 #include "world/music_table.h"
 #include "core/roomAU.h"
 
@@ -8,32 +12,26 @@ namespace gloam {
 
 namespace {
 
-// Kinds the area rooms place whose behaviour is not built yet: they stand in their rooms
+// Kinds the area rooms place whose behaviour is not built yet (the look-only
+// props, the staff-only instance, the trapdoor when the player layer has none): they stand in their rooms
 // and keep their settings, so the rooms load and can be walked.
 class WorldPlaceholder : public gd::Instance {};
 
 // A kind another layer already registered keeps its own class.
 void register_placeholders(gd::Game& game) {
-    if (!game.kind("obj_npc")) game.addKind<WorldPlaceholder>("obj_npc");
-    if (!game.kind("obj_npc_2")) game.addKind<WorldPlaceholder>("obj_npc_2");
-    if (!game.kind("obj_npc_3")) game.addKind<WorldPlaceholder>("obj_npc_3");
-    if (!game.kind("obj_npc_sound")) game.addKind<WorldPlaceholder>("obj_npc_sound");
-    if (!game.kind("SecretPassage")) game.addKind<WorldPlaceholder>("SecretPassage");
-    if (!game.kind("CombatController")) game.addKind<WorldPlaceholder>("CombatController");
     if (!game.kind("obj_ruins_trap")) game.addKind<WorldPlaceholder>("obj_ruins_trap");
-    if (!game.kind("obj_tuvris_trashcan")) game.addKind<WorldPlaceholder>("obj_tuvris_trashcan");
-    if (!game.kind("obj_CrossTuvrisNpc")) game.addKind<WorldPlaceholder>("obj_CrossTuvrisNpc");
-    if (!game.kind("obj_swaptuvris_npc")) game.addKind<WorldPlaceholder>("obj_swaptuvris_npc");
     if (!game.kind("obj_prop")) game.addKind<WorldPlaceholder>("obj_prop");
-    if (!game.kind("obj_Dawg")) game.addKind<WorldPlaceholder>("obj_Dawg");
-    if (!game.kind("obj_drevvit")) game.addKind<WorldPlaceholder>("obj_drevvit");
     if (!game.kind("obj_staff_only")) game.addKind<WorldPlaceholder>("obj_staff_only");
 }
 
 }  // namespace
 
 void register_world(gd::Game& game) {
+    register_talkers(game);
+    register_passages(game);
+    register_props(game);
     register_placeholders(game);
+    define_area_room_setups(game);
     load_room_music(game);
     { auto b = game.addKind<MusicCont>("MusicCont"); MusicCont::describe(b); }
     game.addScript("roomAU", [](gd::Game& g, gd::Instance*, const std::vector<gd::Value>& a) {

@@ -11,6 +11,8 @@ namespace {
 
 const std::string kEmpty;
 
+bool escapable(char32_t c) { return c == U'[' || c == U'#' || c == U'\\'; }
+
 // Tag arguments come from texts, some of them typed by other players: never let
 // a huge or broken number reach an int.
 int clamp_arg(std::string_view arg, int lo, int hi) {
@@ -70,19 +72,34 @@ std::string text_char_at(std::string_view s, int pos) {
     return gd::substr1(s, pos, 1);
 }
 
+std::string text_escape(std::string_view s) {
+    std::string r;
+    r.reserve(s.size());
+    for (char c : s) {
+        if (c == '[' || c == '#' || c == '\\') r += '\\';
+        r += c;
+    }
+    return r;
+}
+
 void text_mod_scan(TextTyper& t) {
+    t.literal = false;
     std::u32string s = gd::decodeUtf8(t.pageText());
     const int n = static_cast<int>(s.size());
     // Positions count from 1; s[i - 1] is the character at i.
     if (t.i < 1 || t.i >= n) return;  // nothing there, or the last position
-    if (s[t.i - 1] != U'[') return;
-    if (t.i >= 2 && s[t.i - 2] == U'/') return;
-    std::string name, arg;
-    while (t.i >= 1 && t.i <= n && s[t.i - 1] == U'[') {
-        size_t after = 0;
-        if (!read_tag(s, static_cast<size_t>(t.i - 1), name, arg, after)) return;
-        t.i = static_cast<int>(after) + 1;
-        apply_tag(t, name, arg);
+    if (s[t.i - 1] == U'[' && !(t.i >= 2 && s[t.i - 2] == U'/')) {
+        std::string name, arg;
+        while (t.i >= 1 && t.i <= n && s[t.i - 1] == U'[') {
+            size_t after = 0;
+            if (!read_tag(s, static_cast<size_t>(t.i - 1), name, arg, after)) return;
+            t.i = static_cast<int>(after) + 1;
+            apply_tag(t, name, arg);
+        }
+    }
+    if (t.i >= 1 && t.i < n && s[t.i - 1] == U'\\' && escapable(s[t.i])) {
+        ++t.i;
+        t.literal = true;
     }
 }
 
@@ -90,7 +107,9 @@ void add_letter(TextTyper& t, std::string_view letterKind) {
     gd::Game& g = t.game();
     const std::string& pg = t.pageText();
     std::string ch = text_char_at(pg, t.i);
-    if (ch == "#") {
+    const bool literal = t.literal;
+    t.literal = false;
+    if (ch == "#" && !literal) {
         t.letterY += std::round((g.textHeight("A", t.font) + 2) * t.bubbleStretch);
         bool bullet = text_char_at(pg, 1) == "*";
         if (text_char_at(pg, t.i + 1) == "*" || !bullet) t.letterX = t.lineStart();
@@ -121,6 +140,12 @@ std::string strip_markup(std::string_view text) {
         for (size_t k = 0; k < s.size();) {
             std::string name, arg;
             size_t after = 0;
+            if (s[k] == U'\\' && k + 1 < s.size() && escapable(s[k + 1])) {
+                out += s[k];  // stays escaped until the last pass
+                out += s[k + 1];
+                k += 2;
+                continue;
+            }
             if (s[k] == U'[' && read_tag(s, k, name, arg, after)) {
                 k = after;
                 changed = true;
@@ -131,7 +156,10 @@ std::string strip_markup(std::string_view text) {
         s = std::move(out);
     }
     std::string r;
-    for (char32_t c : s) r += gd::encodeUtf8(c);
+    for (size_t k = 0; k < s.size(); ++k) {
+        if (s[k] == U'\\' && k + 1 < s.size() && escapable(s[k + 1])) ++k;
+        r += gd::encodeUtf8(s[k]);
+    }
     return r;
 }
 

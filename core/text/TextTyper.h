@@ -27,6 +27,7 @@ public:
     int text_speed = 0;
     int text_speed_2 = 1;
     int typeSnd = 52;
+    bool literal = false;  // the character at i came escaped: shown as it is
 
     const std::string& pageText() const;
     // Left edge for a new line: x, plus the portrait margin when there is one.
@@ -54,6 +55,10 @@ void text_typer_fields(gd::KindBuilder<T>& b) {
     b.template field<int>("text_speed_2", &TextTyper::text_speed_2);
     b.template field<int>("typeSnd", &TextTyper::typeSnd);
 }
+
+// A backslash before '[', '#' or another backslash shows that character as it is
+// (no tag, no line break). Texts that carry names typed by players escape them.
+std::string text_escape(std::string_view s);
 
 // Character at position pos (from 1) of a text; "" outside it.
 std::string text_char_at(std::string_view s, int pos);

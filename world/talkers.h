@@ -1,0 +1,44 @@
+#pragma once
+// The talkers of the area rooms: text talkers with one to five texts, the sound
+// talker and the face talkers built on testNPC.
+#include <string>
+
+#include "core/Interactible.h"
+#include "player/testNPC.h"
+
+namespace gd {
+class Game;
+}
+
+namespace gloam {
+
+// A talker with N texts (`text`, `text2` ... `textN`), one per talk; the talk after
+// the last shows nothing and starts the cycle over.
+class TextTalker : public Interactible {
+public:
+    std::string text, text2, text3, text4, text5;
+    int sound = 53;
+    int count = 1;  // how many of the texts the kind has
+
+    void onUser(int n) override;
+};
+
+// Plays its sound on every talk and does nothing else.
+class SoundTalker : public Interactible {
+public:
+    int sound = 50;  // the silent sound until a room sets one
+    void onCreate() override;
+    void onUser(int n) override;
+};
+
+// A testNPC with its own voice and facing sprites and one empty page.
+class FaceTalker : public testNPC {
+public:
+    int voice = 54;
+    int sprites[4] = {1080, 1086, 1085, 1081};
+    void onCreate() override;
+};
+
+void register_talkers(gd::Game& game);
+
+}  // namespace gloam
