@@ -88,7 +88,8 @@ TEST_F(onlinePeers, DuelHandOffTakesOnlyThePlayersInvolved) {
     EXPECT_EQ(b.g().global("lastOpponent").str(), "alice");
     EXPECT_EQ(b.g().global("idPVP").num(), 0);
     ASSERT_TRUE(until([&] { return svc_session_current(a.g()) == svc_session_current(b.g()); }));
-    EXPECT_EQ(svc_session_type(b.g(), svc_session_current(b.g())), session_duel);
+    // The session list follows the join at the server's next tick.
+    EXPECT_TRUE(until([&] { return svc_session_type(b.g(), svc_session_current(b.g())) == session_duel; }));
 
     // A second start for Bob, forged by Dave, changes nothing.
     svc_p2p_send(d.g(), peer::pvp_begin_host, b.id(), session, "dave", static_cast<double>(d.id()));
