@@ -178,11 +178,17 @@ TEST_F(ServiceTest, HashingIsFairAcrossAddressesAndOneJobPerConnection) {
     settle();
     EXPECT_EQ(players[0]->client.errors().back().first, "busy");
 
+    auto floodDone = [&] {
+        int n = 0;
+        for (int i = 0; i < flood; ++i) n += players[i]->count(Kind::LoginFinished);
+        return n;
+    };
     Player& h = connect();
+    const int before = floodDone();
     EXPECT_EQ(login(h, "honest"), 0);
-    int floodDone = 0;
-    for (int i = 0; i < flood; ++i) floodDone += players[i]->count(Kind::LoginFinished);
-    EXPECT_LT(floodDone, flood / 2);   // first come first served would have run all of them first
+    // First come first served would run every waiting guess before the honest login; taking
+    // turns across addresses lets at most the one in hand and one more finish first.
+    if (flood - before > 3) EXPECT_LE(floodDone() - before, 2);
     EXPECT_TRUE(until([&] { return countCode(players, 0, flood, Kind::LoginFinished, 3) == flood; }, 30));
 }
 
