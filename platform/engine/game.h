@@ -2,6 +2,9 @@
 // The one object that owns a running game: kinds, instances, rooms, views,
 // drawing, sound, input, settings, random numbers, scripts and global values.
 // Nothing lives outside it, so two games run side by side in one process.
+// Each mechanism lives in a file of its own (game_instances.cpp, game_rooms.cpp,
+// game_frame.cpp, game_draw.cpp, game_system.cpp); sounds and scripts with globals are
+// members of their own (sounds(), scripts()) behind the short forwarders below.
 #include <any>
 #include <chrono>
 #include <deque>
@@ -27,6 +30,8 @@
 #include "instance.h"
 #include "kind.h"
 #include "room.h"
+#include "scripts.h"
+#include "sound.h"
 #include "value.h"
 
 namespace gd {
@@ -42,12 +47,6 @@ struct GameConfig {
     int screenW = 640, screenH = 480;
 };
 
-using Script = std::function<Value(Game&, Instance* self, const std::vector<Value>& args)>;
-
-struct PathDef {
-    std::vector<std::pair<double, double>> points;
-    bool closed = false;
-};
 
 class Game {
 public:
@@ -191,22 +190,24 @@ public:
     const SpriteInfo* sprite(int number) const { return assets_.sprites.byNumber(number); }
 
     // ---- sound --------------------------------------------------------------
-    int playSound(int sound, int priority = 0, bool loop = false);  // handle, -1 for an unknown sound
-    int playSound(std::string_view name, int priority = 0, bool loop = false);
+    // Forwarders to sounds(), which owns them.
+    int playSound(int sound, int priority = 0, bool loop = false) { return sound_.play(sound, priority, loop); }
+    int playSound(std::string_view name, int priority = 0, bool loop = false) { return sound_.play(name, priority, loop); }
     int soundNumber(std::string_view name) const { return assets_.sounds.number(name); }
-    bool soundIsPlaying(int soundOrHandle) const;
-    void stopSound(int soundOrHandle);
-    void stopAllSounds();
-    void stopGroup(int group);
-    void setPitch(int soundOrHandle, double pitch);
-    void setGain(int soundOrHandle, double gain);
-    void pauseSound(int soundOrHandle);
-    void resumeSound(int soundOrHandle);
-    void setGroupGain(int group, double gain);
-    double groupGain(int group) const { return groupGain_[group & 1]; }
+    bool soundIsPlaying(int soundOrHandle) const { return sound_.isPlaying(soundOrHandle); }
+    void stopSound(int soundOrHandle) { sound_.stop(soundOrHandle); }
+    void stopAllSounds() { sound_.stopAll(); }
+    void stopGroup(int group) { sound_.stopGroup(group); }
+    void setPitch(int soundOrHandle, double pitch) { sound_.setPitch(soundOrHandle, pitch); }
+    void setGain(int soundOrHandle, double gain) { sound_.setGain(soundOrHandle, gain); }
+    void pauseSound(int soundOrHandle) { sound_.pause(soundOrHandle); }
+    void resumeSound(int soundOrHandle) { sound_.resume(soundOrHandle); }
+    void setGroupGain(int group, double gain) { sound_.setGroupGain(group, gain); }
+    double groupGain(int group) const { return sound_.groupGain(group); }
     bool groupLoaded(int /*group*/) const { return true; }
-    const std::vector<PlayingSound>& playing() const { return playing_; }
-    std::vector<SoundEvent>& soundLog() { return soundLog_; }
+    const std::vector<PlayingSound>& playing() const { return sound_.playing(); }
+    std::vector<SoundEvent>& soundLog() { return sound_.log(); }
+    Sounds& sounds() { return sound_; }
 
     // ---- input, system ------------------------------------------------------
     Input& input() { return input_; }
@@ -232,19 +233,23 @@ public:
     void randomize(uint64_t seed);
 
     // ---- scripts by number, global values, paths -------------------------------
-    void addScript(const std::string& name, Script fn, int number = -1);  // number from data/scripts.json
-    bool hasScript(int number) const;
-    int scriptNumber(std::string_view name) const;
-    Value callScript(int number, const std::vector<Value>& args = {}, Instance* self = nullptr);
-    Value callScript(std::string_view name, const std::vector<Value>& args = {}, Instance* self = nullptr);
-
-    Value& global(std::string_view name);
-    Value globalOr(std::string_view name, const Value& dflt) const;
-    bool hasGlobal(std::string_view name) const;
-    const std::map<std::string, Value, std::less<>>& globals() const { return globals_; }
-
-    void addPath(const std::string& name, PathDef p) { paths_[name] = std::move(p); }
-    const PathDef* path(const std::string& name) const;
+    // Forwarders to scripts(), which owns them.
+    void addScript(const std::string& name, Script fn, int number = -1) { scripts_.add(name, std::move(fn), number); }
+    bool hasScript(int number) const { return scripts_.has(number); }
+    int scriptNumber(std::string_view name) const { return scripts_.number(name); }
+    Value callScript(int number, const std::vector<Value>& args = {}, Instance* self = nullptr) {
+        return scripts_.call(number, args, self);
+    }
+    Value callScript(std::string_view name, const std::vector<Value>& args = {}, Instance* self = nullptr) {
+        return scripts_.call(name, args, self);
+    }
+    Value& global(std::string_view name) { return scripts_.global(name); }
+    Value globalOr(std::string_view name, const Value& dflt) const { return scripts_.globalOr(name, dflt); }
+    bool hasGlobal(std::string_view name) const { return scripts_.hasGlobal(name); }
+    const std::map<std::string, Value, std::less<>>& globals() const { return scripts_.globals(); }
+    void addPath(const std::string& name, PathDef p) { scripts_.addPath(name, std::move(p)); }
+    const PathDef* path(const std::string& name) const { return scripts_.path(name); }
+    Scripts& scripts() { return scripts_; }
 
     // ---- subsystem state the game's layers attach (service client, presence...) ----
     template <class T> T& ext();  // created on first use
@@ -281,10 +286,6 @@ private:
     void createWalls();
     void drawSpriteInfo(const SpriteInfo* s, double frame, double x, double y, double xs, double ys, double angle,
                         Colour c, double alpha);
-    void expireSounds();
-    PlayingSound* findSound(int soundOrHandle);
-    const PlayingSound* findSound(int soundOrHandle) const;
-    void emitSound(SoundEvent e);
 
     GameConfig cfg_;
     Backend* backend_;
@@ -351,17 +352,10 @@ private:
     bool fullscreen_ = false;
     std::string clipboard_;
 
-    std::vector<PlayingSound> playing_;
-    std::vector<SoundEvent> soundLog_;
-    int nextHandle_ = 1;
-    double groupGain_[2] = {1, 1};
+    Sounds sound_{*this};
 
     std::mt19937_64 rng_;
-    std::unordered_map<int, std::pair<std::string, Script>> scripts_;
-    std::unordered_map<std::string, int> scriptByName_;
-    int nextScriptNumber_ = 5000;
-    std::map<std::string, Value, std::less<>> globals_;
-    std::unordered_map<std::string, PathDef> paths_;
+    Scripts scripts_{*this};
     std::vector<std::string> debugLog_;
     std::unordered_map<std::type_index, std::shared_ptr<void>> ext_;
 };
