@@ -324,6 +324,10 @@ private:
     int nextId_ = 10000000;
     long long nextSeq_ = 0;
     bool garbage_ = false;
+    // phaseOrder(false) of this frame, until an instance is created, freed, suspended or woken.
+    long long orderVersion_ = 0;
+    mutable long long orderStamp_ = -1, orderFrame_ = -1;
+    mutable std::vector<Instance*> orderCache_;
 
     std::map<int, RoomDef> roomDefs_;
     RoomDef current_;

@@ -17,7 +17,9 @@ void Game::start() {
     enterRoom(firstRoom_);
 }
 
+// The order is kept while nothing is created, freed, suspended or woken in the frame.
 std::vector<Instance*> Game::phaseOrder(bool includeNew) const {
+    if (!includeNew && orderFrame_ == frame_ && orderStamp_ == orderVersion_) return orderCache_;
     std::vector<Instance*> out;
     out.reserve(instances_.size());
     bool anyPriority = false;
@@ -30,6 +32,11 @@ std::vector<Instance*> Game::phaseOrder(bool includeNew) const {
     if (anyPriority)
         std::stable_sort(out.begin(), out.end(),
                          [](Instance* a, Instance* b) { return a->kind_->priority < b->kind_->priority; });
+    if (!includeNew) {
+        orderCache_ = out;
+        orderFrame_ = frame_;
+        orderStamp_ = orderVersion_;
+    }
     return out;
 }
 

@@ -21,6 +21,7 @@ Instance* Game::spawn(const Kind& k, double x, double y, int id, bool runCreate,
     p->y = p->ystart = p->yprevious = y;
     instances_.push_back(std::move(inst));
     byId_[id] = p;
+    ++orderVersion_;
     KindInstances& ix = byKind_[k.slot];
     ix.all.push_back(p);
     p->still_ = still || k.still;
@@ -141,6 +142,7 @@ void Game::collectGarbage() {
     markGridsUnchecked();  // every phase ends here
     if (!garbage_) return;
     garbage_ = false;
+    ++orderVersion_;
     auto gone = [](Instance* i) { return !i->alive_; };
     for (KindInstances& ix : byKind_) {
         ix.all.erase(std::remove_if(ix.all.begin(), ix.all.end(), gone), ix.all.end());
@@ -163,6 +165,7 @@ bool touchesRegion(const Instance& i, const Rect& r) {
 }  // namespace
 
 void Game::deactivateRegion(double l, double t, double w, double h, bool inside, const Instance* spare) {
+    ++orderVersion_;
     Rect r{l, t, l + w, t + h};
     for (const auto& i : instances_) {
         if (!i->alive_ || i.get() == spare) continue;
@@ -171,12 +174,14 @@ void Game::deactivateRegion(double l, double t, double w, double h, bool inside,
 }
 
 void Game::activateRegion(double l, double t, double w, double h, bool inside) {
+    ++orderVersion_;
     Rect r{l, t, l + w, t + h};
     for (const auto& i : instances_)
         if (i->alive_ && !i->active_ && touchesRegion(*i, r) == inside) i->active_ = true;
 }
 
 void Game::deactivateKind(std::string_view kindName) {
+    ++orderVersion_;
     const Kind* k = kind(kindName);
     if (!k) return;
     for (const auto& i : instances_)
@@ -184,6 +189,7 @@ void Game::deactivateKind(std::string_view kindName) {
 }
 
 void Game::activateKind(std::string_view kindName) {
+    ++orderVersion_;
     const Kind* k = kind(kindName);
     if (!k) return;
     for (const auto& i : instances_)
@@ -191,14 +197,17 @@ void Game::activateKind(std::string_view kindName) {
 }
 
 void Game::deactivateInstance(Instance* i) {
+    ++orderVersion_;
     if (i) i->active_ = false;
 }
 
 void Game::activateInstance(int id) {
+    ++orderVersion_;
     if (Instance* i = findAny(id)) i->active_ = true;
 }
 
 void Game::deactivateAllExcept(const std::vector<std::string>& keep, const Instance* spare) {
+    ++orderVersion_;
     std::vector<const Kind*> keepKinds;
     for (const auto& n : keep)
         if (const Kind* k = kind(n)) keepKinds.push_back(k);
@@ -210,6 +219,7 @@ void Game::deactivateAllExcept(const std::vector<std::string>& keep, const Insta
 }
 
 void Game::activateAll() {
+    ++orderVersion_;
     for (const auto& i : instances_)
         if (i->alive_) i->active_ = true;
 }
