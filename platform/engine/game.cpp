@@ -49,12 +49,12 @@ Game::Game(GameConfig cfg, Backend* backend) : cfg_(std::move(cfg)), backend_(ba
     assets_.load(cfg_.dataDir);
     fonts_.load(assets_.fonts);
     settings_.open(cfg_.configDir + "/settings.ini");
-    overlayW_ = cfg_.screenW;
-    overlayH_ = cfg_.screenH;
+    draw_.overlayW = cfg_.screenW;
+    draw_.overlayH = cfg_.screenH;
     uint64_t seed = cfg_.fixedSeed ? cfg_.seed
                                    : static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
     rng_.seed(seed);
-    if (!assets_.fonts.rows().empty()) drawFont_ = assets_.fonts.rows().front().number;
+    if (!assets_.fonts.rows().empty()) draw_.font = assets_.fonts.rows().front().number;
 }
 
 Game::~Game() {

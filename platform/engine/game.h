@@ -48,6 +48,20 @@ struct GameConfig {
 };
 
 
+// The drawing state the game's scripts set (colour, alpha, font, alignment) and the frame's
+// draw list, owned by the game and reached through its drawing calls.
+struct DrawState {
+    std::vector<DrawCmd> list;
+    int view = -1;  // the view being drawn, -1 the overlay
+    Colour colour = kWhite;
+    double alpha = 1;
+    int font = -1;
+    HAlign halign = HAlign::Left;
+    VAlign valign = VAlign::Top;
+    int overlayW = 640, overlayH = 480;
+    bool inPass = false;  // drawing outside the draw passes shows nothing
+};
+
 class Game {
 public:
     explicit Game(GameConfig cfg, Backend* backend = nullptr);
@@ -137,7 +151,7 @@ public:
     void setFirstRoom(int number) { firstRoom_ = number; }
 
     View& view(int n) { return views_[n & 1]; }
-    int currentView() const { return currentView_; }  // which view is being drawn, -1 overlay
+    int currentView() const { return draw_.view; }  // which view is being drawn, -1 overlay
     std::vector<BackgroundLayer>& backgrounds() { return backgrounds_; }
 
     // ---- the frame ----------------------------------------------------------
@@ -150,17 +164,17 @@ public:
     double realFrameRate() const { return realFps_; }
 
     // ---- drawing (state as in the game's scripts) ----------------------------
-    void setColour(Colour c) { drawColour_ = c; }
-    Colour colour() const { return drawColour_; }
-    void setAlpha(double a) { drawAlpha_ = a; }
-    double alpha() const { return drawAlpha_; }
-    void setFont(int font) { drawFont_ = font; }
+    void setColour(Colour c) { draw_.colour = c; }
+    Colour colour() const { return draw_.colour; }
+    void setAlpha(double a) { draw_.alpha = a; }
+    double alpha() const { return draw_.alpha; }
+    void setFont(int font) { draw_.font = font; }
     void setFont(std::string_view name);
-    int font() const { return drawFont_; }
-    void setHAlign(HAlign h) { halign_ = h; }
-    void setVAlign(VAlign v) { valign_ = v; }
-    HAlign hAlign() const { return halign_; }
-    VAlign vAlign() const { return valign_; }
+    int font() const { return draw_.font; }
+    void setHAlign(HAlign h) { draw_.halign = h; }
+    void setVAlign(VAlign v) { draw_.valign = v; }
+    HAlign hAlign() const { return draw_.halign; }
+    VAlign vAlign() const { return draw_.valign; }
 
     void drawSprite(int sprite, double frame, double x, double y);
     void drawSpriteExt(int sprite, double frame, double x, double y, double xs, double ys, double angle,
@@ -182,10 +196,10 @@ public:
     double textWidth(std::string_view text, int font) const;
     double textHeight(std::string_view text, int font) const;
     const Fonts& fonts() const { return fonts_; }
-    const std::vector<DrawCmd>& drawList() const { return draws_; }
-    void setOverlaySize(int w, int h) { overlayW_ = w; overlayH_ = h; }
-    int overlayWidth() const { return overlayW_; }
-    int overlayHeight() const { return overlayH_; }
+    const std::vector<DrawCmd>& drawList() const { return draw_.list; }
+    void setOverlaySize(int w, int h) { draw_.overlayW = w; draw_.overlayH = h; }
+    int overlayWidth() const { return draw_.overlayW; }
+    int overlayHeight() const { return draw_.overlayH; }
     int spriteNumber(std::string_view name) const { return assets_.sprites.number(name); }
     const SpriteInfo* sprite(int number) const { return assets_.sprites.byNumber(number); }
 
@@ -344,15 +358,7 @@ private:
     std::deque<std::chrono::steady_clock::time_point> frameTimes_;
     double realFps_ = 0;
 
-    std::vector<DrawCmd> draws_;
-    int currentView_ = -1;
-    Colour drawColour_ = kWhite;
-    double drawAlpha_ = 1;
-    int drawFont_ = -1;
-    HAlign halign_ = HAlign::Left;
-    VAlign valign_ = VAlign::Top;
-    int overlayW_ = 640, overlayH_ = 480;
-    bool inDraw_ = false;
+    DrawState draw_;
     bool fullscreen_ = false;
     std::string clipboard_;
 

@@ -28,17 +28,17 @@ const char* drawOpName(DrawOp op) {
 
 void Game::setFont(std::string_view name) {
     int n = assets_.fonts.number(name);
-    if (n >= 0) drawFont_ = n;
+    if (n >= 0) draw_.font = n;
 }
 
 void Game::pushDraw(DrawCmd c) {
-    if (!inDraw_) return;  // drawing outside the draw passes shows nothing
-    c.view = currentView_;
-    draws_.push_back(std::move(c));
+    if (!draw_.inPass) return;  // drawing outside the draw passes shows nothing
+    c.view = draw_.view;
+    draw_.list.push_back(std::move(c));
 }
 
 void Game::drawSprite(int spr, double frame, double x, double y) {
-    drawSpriteExt(spr, frame, x, y, 1, 1, 0, kWhite, drawAlpha_);
+    drawSpriteExt(spr, frame, x, y, 1, 1, 0, kWhite, draw_.alpha);
 }
 
 void Game::drawSpriteExt(int spr, double frame, double x, double y, double xs, double ys, double angle, Colour c,
@@ -48,7 +48,7 @@ void Game::drawSpriteExt(int spr, double frame, double x, double y, double xs, d
 
 void Game::drawSpriteInfo(const SpriteInfo* s, double frame, double x, double y, double xs, double ys, double angle,
                           Colour c, double alpha) {
-    if (!s || !inDraw_) return;
+    if (!s || !draw_.inPass) return;
     DrawCmd d;
     d.op = DrawOp::Sprite;
     d.asset = s->number;
@@ -133,50 +133,50 @@ DrawCmd shape(DrawOp op, double x1, double y1, double x2, double y2, bool outlin
 }  // namespace
 
 void Game::drawRect(double x1, double y1, double x2, double y2, bool outline) {
-    pushDraw(shape(DrawOp::Rect, x1, y1, x2, y2, outline, drawColour_, drawAlpha_));
+    pushDraw(shape(DrawOp::Rect, x1, y1, x2, y2, outline, draw_.colour, draw_.alpha));
 }
 void Game::drawRoundRect(double x1, double y1, double x2, double y2, bool outline) {
-    pushDraw(shape(DrawOp::RoundRect, x1, y1, x2, y2, outline, drawColour_, drawAlpha_));
+    pushDraw(shape(DrawOp::RoundRect, x1, y1, x2, y2, outline, draw_.colour, draw_.alpha));
 }
 void Game::drawLine(double x1, double y1, double x2, double y2) {
-    pushDraw(shape(DrawOp::Line, x1, y1, x2, y2, false, drawColour_, drawAlpha_));
+    pushDraw(shape(DrawOp::Line, x1, y1, x2, y2, false, draw_.colour, draw_.alpha));
 }
 void Game::drawCircle(double x, double y, double r, bool outline) {
-    pushDraw(shape(DrawOp::Circle, x, y, r, r, outline, drawColour_, drawAlpha_));
+    pushDraw(shape(DrawOp::Circle, x, y, r, r, outline, draw_.colour, draw_.alpha));
 }
 
 void Game::drawText(double x, double y, std::string_view text) { drawTextExt(x, y, text, 1, 1, 0); }
 
 void Game::drawTextColour(double x, double y, std::string_view text, Colour c, double alpha) {
-    Colour oc = drawColour_;
-    double oa = drawAlpha_;
-    drawColour_ = c;
-    drawAlpha_ = alpha;
+    Colour oc = draw_.colour;
+    double oa = draw_.alpha;
+    draw_.colour = c;
+    draw_.alpha = alpha;
     drawTextExt(x, y, text, 1, 1, 0);
-    drawColour_ = oc;
-    drawAlpha_ = oa;
+    draw_.colour = oc;
+    draw_.alpha = oa;
 }
 
 void Game::drawTextExt(double x, double y, std::string_view text, double xs, double ys, double angle) {
     if (text.empty()) return;
     DrawCmd d;
     d.op = DrawOp::Text;
-    d.asset = drawFont_;
+    d.asset = draw_.font;
     d.x = x;
     d.y = y;
     d.xscale = xs;
     d.yscale = ys;
     d.angle = angle;
-    d.colour = drawColour_;
-    d.alpha = drawAlpha_;
-    d.halign = halign_;
-    d.valign = valign_;
+    d.colour = draw_.colour;
+    d.alpha = draw_.alpha;
+    d.halign = draw_.halign;
+    d.valign = draw_.valign;
     d.text = std::string(text);
     pushDraw(std::move(d));
 }
 
-double Game::textWidth(std::string_view text) const { return fonts_.width(drawFont_, text); }
-double Game::textHeight(std::string_view text) const { return fonts_.height(drawFont_, text); }
+double Game::textWidth(std::string_view text) const { return fonts_.width(draw_.font, text); }
+double Game::textHeight(std::string_view text) const { return fonts_.height(draw_.font, text); }
 double Game::textWidth(std::string_view text, int font) const { return fonts_.width(font, text); }
 double Game::textHeight(std::string_view text, int font) const { return fonts_.height(font, text); }
 

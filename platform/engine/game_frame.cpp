@@ -203,7 +203,7 @@ void Game::drawViews() {
     for (int v = 0; v < 2; ++v) {
         if (anyView && !views_[v].enabled) continue;
         if (!anyView && v == 1) break;
-        currentView_ = v;
+        draw_.view = v;
         for (const BackgroundLayer& b : backgrounds_) {
             if (b.sprite < 0) continue;
             DrawCmd c;
@@ -224,7 +224,7 @@ void Game::drawViews() {
                 while (t < tiles_.size()) drawTiles(tiles_[t++]);
         }
     }
-    currentView_ = -1;
+    draw_.view = -1;
 }
 
 void Game::drawOverlay() {
@@ -232,7 +232,7 @@ void Game::drawOverlay() {
     for (const auto& i : instances_)
         if (i->alive_ && i->active_ && i->visible) order.push_back(i.get());
     sortByDepth(order);
-    currentView_ = -1;
+    draw_.view = -1;
     for (auto fn : {&Instance::onDrawGui, &Instance::onDrawGuiEnd})
         for (Instance* i : order)
             if (i->alive_ && i->active_ && i->visible) (i->*fn)();
@@ -294,11 +294,11 @@ void Game::step() {
     runPhase(&Instance::onEndStep);
     runAnimation();
     updateViews();
-    draws_.clear();
-    inDraw_ = true;
+    draw_.list.clear();
+    draw_.inPass = true;
     drawViews();
     drawOverlay();
-    inDraw_ = false;
+    draw_.inPass = false;
     collectGarbage();
     sound_.expire();
     input_.endFrame();
@@ -332,7 +332,7 @@ bool Game::runFrame() {
     }
     step();
     if (backend_) {
-        backend_->present(*this, draws_);
+        backend_->present(*this, draw_.list);
         backend_->waitFrame();
     }
     return !ended_;
