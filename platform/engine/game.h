@@ -2,6 +2,9 @@
 // The one object that owns a running game: kinds, instances, rooms, views,
 // drawing, sound, input, settings, random numbers, scripts and global values.
 // Nothing lives outside it, so two games run side by side in one process.
+// Each mechanism lives in a file of its own (game_instances.cpp, game_rooms.cpp,
+// game_frame.cpp, game_draw.cpp, game_system.cpp); sounds and scripts with globals are
+// members of their own (sounds(), scripts()) behind the short forwarders below.
 #include <any>
 #include <chrono>
 #include <deque>
@@ -27,6 +30,8 @@
 #include "instance.h"
 #include "kind.h"
 #include "room.h"
+#include "scripts.h"
+#include "sound.h"
 #include "value.h"
 
 namespace gd {
@@ -43,11 +48,19 @@ struct GameConfig {
     int screenW = 640, screenH = 480;
 };
 
-using Script = std::function<Value(Game&, Instance* self, const std::vector<Value>& args)>;
 
-struct PathDef {
-    std::vector<std::pair<double, double>> points;
-    bool closed = false;
+// The drawing state the game's scripts set (colour, alpha, font, alignment) and the frame's
+// draw list, owned by the game and reached through its drawing calls.
+struct DrawState {
+    std::vector<DrawCmd> list;
+    int view = -1;  // the view being drawn, -1 the overlay
+    Colour colour = kWhite;
+    double alpha = 1;
+    int font = -1;
+    HAlign halign = HAlign::Left;
+    VAlign valign = VAlign::Top;
+    int overlayW = 640, overlayH = 480;
+    bool inPass = false;  // drawing outside the draw passes shows nothing
 };
 
 class Game {
@@ -139,7 +152,7 @@ public:
     void setFirstRoom(int number) { firstRoom_ = number; }
 
     View& view(int n) { return views_[n & 1]; }
-    int currentView() const { return currentView_; }  // which view is being drawn, -1 overlay
+    int currentView() const { return draw_.view; }  // which view is being drawn, -1 overlay
     std::vector<BackgroundLayer>& backgrounds() { return backgrounds_; }
 
     // ---- the frame ----------------------------------------------------------
@@ -152,17 +165,17 @@ public:
     double realFrameRate() const { return realFps_; }
 
     // ---- drawing (state as in the game's scripts) ----------------------------
-    void setColour(Colour c) { drawColour_ = c; }
-    Colour colour() const { return drawColour_; }
-    void setAlpha(double a) { drawAlpha_ = a; }
-    double alpha() const { return drawAlpha_; }
-    void setFont(int font) { drawFont_ = font; }
+    void setColour(Colour c) { draw_.colour = c; }
+    Colour colour() const { return draw_.colour; }
+    void setAlpha(double a) { draw_.alpha = a; }
+    double alpha() const { return draw_.alpha; }
+    void setFont(int font) { draw_.font = font; }
     void setFont(std::string_view name);
-    int font() const { return drawFont_; }
-    void setHAlign(HAlign h) { halign_ = h; }
-    void setVAlign(VAlign v) { valign_ = v; }
-    HAlign hAlign() const { return halign_; }
-    VAlign vAlign() const { return valign_; }
+    int font() const { return draw_.font; }
+    void setHAlign(HAlign h) { draw_.halign = h; }
+    void setVAlign(VAlign v) { draw_.valign = v; }
+    HAlign hAlign() const { return draw_.halign; }
+    VAlign vAlign() const { return draw_.valign; }
 
     void drawSprite(int sprite, double frame, double x, double y);
     void drawSpriteExt(int sprite, double frame, double x, double y, double xs, double ys, double angle,
@@ -184,30 +197,32 @@ public:
     double textWidth(std::string_view text, int font) const;
     double textHeight(std::string_view text, int font) const;
     const Fonts& fonts() const { return fonts_; }
-    const std::vector<DrawCmd>& drawList() const { return draws_; }
-    void setOverlaySize(int w, int h) { overlayW_ = w; overlayH_ = h; }
-    int overlayWidth() const { return overlayW_; }
-    int overlayHeight() const { return overlayH_; }
+    const std::vector<DrawCmd>& drawList() const { return draw_.list; }
+    void setOverlaySize(int w, int h) { draw_.overlayW = w; draw_.overlayH = h; }
+    int overlayWidth() const { return draw_.overlayW; }
+    int overlayHeight() const { return draw_.overlayH; }
     int spriteNumber(std::string_view name) const { return assets_.sprites.number(name); }
     const SpriteInfo* sprite(int number) const { return assets_.sprites.byNumber(number); }
 
     // ---- sound --------------------------------------------------------------
-    int playSound(int sound, int priority = 0, bool loop = false);  // handle, -1 for an unknown sound
-    int playSound(std::string_view name, int priority = 0, bool loop = false);
+    // Forwarders to sounds(), which owns them.
+    int playSound(int sound, int priority = 0, bool loop = false) { return sound_.play(sound, priority, loop); }
+    int playSound(std::string_view name, int priority = 0, bool loop = false) { return sound_.play(name, priority, loop); }
     int soundNumber(std::string_view name) const { return assets_.sounds.number(name); }
-    bool soundIsPlaying(int soundOrHandle) const;
-    void stopSound(int soundOrHandle);
-    void stopAllSounds();
-    void stopGroup(int group);
-    void setPitch(int soundOrHandle, double pitch);
-    void setGain(int soundOrHandle, double gain);
-    void pauseSound(int soundOrHandle);
-    void resumeSound(int soundOrHandle);
-    void setGroupGain(int group, double gain);
-    double groupGain(int group) const { return groupGain_[group & 1]; }
+    bool soundIsPlaying(int soundOrHandle) const { return sound_.isPlaying(soundOrHandle); }
+    void stopSound(int soundOrHandle) { sound_.stop(soundOrHandle); }
+    void stopAllSounds() { sound_.stopAll(); }
+    void stopGroup(int group) { sound_.stopGroup(group); }
+    void setPitch(int soundOrHandle, double pitch) { sound_.setPitch(soundOrHandle, pitch); }
+    void setGain(int soundOrHandle, double gain) { sound_.setGain(soundOrHandle, gain); }
+    void pauseSound(int soundOrHandle) { sound_.pause(soundOrHandle); }
+    void resumeSound(int soundOrHandle) { sound_.resume(soundOrHandle); }
+    void setGroupGain(int group, double gain) { sound_.setGroupGain(group, gain); }
+    double groupGain(int group) const { return sound_.groupGain(group); }
     bool groupLoaded(int /*group*/) const { return true; }
-    const std::vector<PlayingSound>& playing() const { return playing_; }
-    std::vector<SoundEvent>& soundLog() { return soundLog_; }
+    const std::vector<PlayingSound>& playing() const { return sound_.playing(); }
+    std::vector<SoundEvent>& soundLog() { return sound_.log(); }
+    Sounds& sounds() { return sound_; }
 
     // ---- input, system ------------------------------------------------------
     Input& input() { return input_; }
@@ -236,19 +251,23 @@ public:
     void randomize(uint64_t seed);
 
     // ---- scripts by number, global values, paths -------------------------------
-    void addScript(const std::string& name, Script fn, int number = -1);  // number from data/scripts.json
-    bool hasScript(int number) const;
-    int scriptNumber(std::string_view name) const;
-    Value callScript(int number, const std::vector<Value>& args = {}, Instance* self = nullptr);
-    Value callScript(std::string_view name, const std::vector<Value>& args = {}, Instance* self = nullptr);
-
-    Value& global(std::string_view name);
-    Value globalOr(std::string_view name, const Value& dflt) const;
-    bool hasGlobal(std::string_view name) const;
-    const std::map<std::string, Value, std::less<>>& globals() const { return globals_; }
-
-    void addPath(const std::string& name, PathDef p) { paths_[name] = std::move(p); }
-    const PathDef* path(const std::string& name) const;
+    // Forwarders to scripts(), which owns them.
+    void addScript(const std::string& name, Script fn, int number = -1) { scripts_.add(name, std::move(fn), number); }
+    bool hasScript(int number) const { return scripts_.has(number); }
+    int scriptNumber(std::string_view name) const { return scripts_.number(name); }
+    Value callScript(int number, const std::vector<Value>& args = {}, Instance* self = nullptr) {
+        return scripts_.call(number, args, self);
+    }
+    Value callScript(std::string_view name, const std::vector<Value>& args = {}, Instance* self = nullptr) {
+        return scripts_.call(name, args, self);
+    }
+    Value& global(std::string_view name) { return scripts_.global(name); }
+    Value globalOr(std::string_view name, const Value& dflt) const { return scripts_.globalOr(name, dflt); }
+    bool hasGlobal(std::string_view name) const { return scripts_.hasGlobal(name); }
+    const std::map<std::string, Value, std::less<>>& globals() const { return scripts_.globals(); }
+    void addPath(const std::string& name, PathDef p) { scripts_.addPath(name, std::move(p)); }
+    const PathDef* path(const std::string& name) const { return scripts_.path(name); }
+    Scripts& scripts() { return scripts_; }
 
     // ---- subsystem state the game's layers attach (service client, presence...) ----
     template <class T> T& ext();  // created on first use
@@ -285,10 +304,6 @@ private:
     void createWalls();
     void drawSpriteInfo(const SpriteInfo* s, double frame, double x, double y, double xs, double ys, double angle,
                         Colour c, double alpha);
-    void expireSounds();
-    PlayingSound* findSound(int soundOrHandle);
-    const PlayingSound* findSound(int soundOrHandle) const;
-    void emitSound(SoundEvent e);
 
     GameConfig cfg_;
     Backend* backend_;
@@ -327,6 +342,10 @@ private:
     int nextId_ = 10000000;
     long long nextSeq_ = 0;
     bool garbage_ = false;
+    // phaseOrder(false) of this frame, until an instance is created, freed, suspended or woken.
+    long long orderVersion_ = 0;
+    mutable long long orderStamp_ = -1, orderFrame_ = -1;
+    mutable std::vector<Instance*> orderCache_;
 
     std::map<int, RoomDef> roomDefs_;
     RoomDef current_;
@@ -343,29 +362,14 @@ private:
     std::deque<std::chrono::steady_clock::time_point> frameTimes_;
     double realFps_ = 0;
 
-    std::vector<DrawCmd> draws_;
-    int currentView_ = -1;
-    Colour drawColour_ = kWhite;
-    double drawAlpha_ = 1;
-    int drawFont_ = -1;
-    HAlign halign_ = HAlign::Left;
-    VAlign valign_ = VAlign::Top;
-    int overlayW_ = 640, overlayH_ = 480;
-    bool inDraw_ = false;
+    DrawState draw_;
     bool fullscreen_ = false;
     std::string clipboard_;
 
-    std::vector<PlayingSound> playing_;
-    std::vector<SoundEvent> soundLog_;
-    int nextHandle_ = 1;
-    double groupGain_[2] = {1, 1};
+    Sounds sound_{*this};
 
     std::mt19937_64 rng_;
-    std::unordered_map<int, std::pair<std::string, Script>> scripts_;
-    std::unordered_map<std::string, int> scriptByName_;
-    int nextScriptNumber_ = 5000;
-    std::map<std::string, Value, std::less<>> globals_;
-    std::unordered_map<std::string, PathDef> paths_;
+    Scripts scripts_{*this};
     std::vector<std::string> debugLog_;
     std::unordered_map<std::type_index, std::shared_ptr<void>> ext_;
 };

@@ -1,0 +1,341 @@
+// The frame loop and its phases: early update, timers, key presses, update, motion,
+// contacts, late update, animation, views, drawing, and the safe point.
+#include "game.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+
+namespace gd {
+
+// ---- the frame ----------------------------------------------------------------------------
+
+void Game::start() {
+    if (started_) return;
+    started_ = true;
+    linkKinds();
+    enterRoom(firstRoom_);
+}
+
+// The order is kept while nothing is created, freed, suspended or woken in the frame.
+std::vector<Instance*> Game::phaseOrder(bool includeNew) const {
+    if (!includeNew && orderFrame_ == frame_ && orderStamp_ == orderVersion_) return orderCache_;
+    std::vector<Instance*> out;
+    out.reserve(instances_.size());
+    bool anyPriority = false;
+    for (const auto& i : instances_) {
+        if (!i->alive_ || !i->active_) continue;
+        if (!includeNew && i->bornFrame_ > frame_) continue;
+        out.push_back(i.get());
+        anyPriority |= i->kind_->priority != 0;
+    }
+    if (anyPriority)
+        std::stable_sort(out.begin(), out.end(),
+                         [](Instance* a, Instance* b) { return a->kind_->priority < b->kind_->priority; });
+    if (!includeNew) {
+        orderCache_ = out;
+        orderFrame_ = frame_;
+        orderStamp_ = orderVersion_;
+    }
+    return out;
+}
+
+namespace {
+// Larger depth first, creation order among equals; most frames are already in order.
+void sortByDepth(std::vector<Instance*>& order) {
+    auto deeper = [](Instance* a, Instance* b) { return a->depth > b->depth; };
+    if (!std::is_sorted(order.begin(), order.end(), deeper)) std::stable_sort(order.begin(), order.end(), deeper);
+}
+}  // namespace
+
+void Game::runPhase(void (Instance::*fn)()) {
+    for (Instance* i : phaseOrder(false))
+        if (i->alive_ && i->active_) (i->*fn)();
+    collectGarbage();
+}
+
+// Every timer of an instance counts down first, then the due ones fire in order 0..11,
+// so a timer armed by another's handler counts its full length from the next frame.
+void Game::runTimers() {
+    for (Instance* i : phaseOrder(false)) {
+        if (!i->alive_ || !i->active_) continue;
+        unsigned due = 0;
+        for (int n = 0; n < kAlarms; ++n) {
+            int& a = i->alarm[n];
+            if (a < 0) continue;
+            if (a == 0) a = -1;  // set to 0 by hand: stops without firing
+            else if (--a == 0) due |= 1u << n;
+        }
+        for (int n = 0; due && n < kAlarms; ++n) {
+            if (!(due & (1u << n))) continue;
+            due &= ~(1u << n);
+            if (!i->alive_) break;
+            if (!i->active_) {  // suspended by an earlier handler: the rest fire once it wakes
+                for (int m = n; m < kAlarms; ++m)
+                    if ((due & (1u << m) || m == n) && i->alarm[m] == 0) i->alarm[m] = 1;
+                break;
+            }
+            if (i->alarm[n] != 0) continue;  // an earlier handler re-armed or stopped it
+            i->alarm[n] = -1;
+            i->onAlarm(n);
+        }
+    }
+    collectGarbage();
+}
+
+void Game::runMotion() {
+    constexpr double kPi = 3.14159265358979323846;
+    for (Instance* i : phaseOrder(false)) {
+        if (!i->path_index.empty()) {
+            const PathDef* p = path(i->path_index);
+            if (!p || p->points.size() < 2) {
+                i->path_index.clear();
+                continue;
+            }
+            // Walk path_speed pixels along the polyline.
+            double total = 0;
+            std::vector<double> seg;
+            size_t n = p->points.size();
+            size_t segs = p->closed ? n : n - 1;
+            for (size_t s = 0; s < segs; ++s) {
+                auto a = p->points[s], b = p->points[(s + 1) % n];
+                seg.push_back(std::hypot(b.first - a.first, b.second - a.second));
+                total += seg.back();
+            }
+            if (total <= 0) {
+                i->path_index.clear();
+                continue;
+            }
+            i->path_position += i->path_speed / total;
+            bool ended = false;
+            if (i->path_position >= 1 || i->path_position <= 0) {
+                ended = true;
+                if (i->path_endaction == 1) i->path_position = std::fmod(i->path_position + 1, 1.0);
+                else if (i->path_endaction == 2) {
+                    i->path_speed = -i->path_speed;
+                    i->path_position = std::clamp(i->path_position, 0.0, 1.0);
+                } else i->path_position = std::clamp(i->path_position, 0.0, 1.0);
+            }
+            double d = i->path_position * total;
+            size_t s = 0;
+            while (s + 1 < seg.size() && d > seg[s]) d -= seg[s++];
+            auto a = p->points[s], b = p->points[(s + 1) % n];
+            double f = seg[s] > 0 ? std::clamp(d / seg[s], 0.0, 1.0) : 0;
+            i->x = a.first + (b.first - a.first) * f + i->path_xoff;
+            i->y = a.second + (b.second - a.second) * f + i->path_yoff;
+            if (ended) {
+                if (i->path_endaction == 0) i->path_index.clear();
+                i->onPathEnd();
+            }
+            continue;
+        }
+        if (i->friction != 0) {
+            double s = i->speed();
+            if (s > 0) {
+                double ns = std::max(0.0, s - i->friction);
+                i->hspeed *= ns / s;
+                i->vspeed *= ns / s;
+            }
+        }
+        if (i->gravity != 0) {
+            i->hspeed += std::cos(i->gravity_direction * kPi / 180) * i->gravity;
+            i->vspeed -= std::sin(i->gravity_direction * kPi / 180) * i->gravity;
+        }
+        i->x += i->hspeed;
+        i->y += i->vspeed;
+    }
+    collectGarbage();
+}
+
+void Game::runContacts() {
+    for (Instance* i : phaseOrder(false)) {
+        for (const Kind* k = i->kind_; k; k = k->parent) {
+            for (const std::string& other : k->contacts) {
+                if (!i->alive_ || !i->active_) break;
+                for (Instance* o : all(other))
+                    if (o != i && i->alive_ && i->active_ && o->alive_ && i->hasMask() && o->hasMask() &&
+                        collide::instances(*i, i->x, i->y, *o))
+                        i->onCollision(*o);
+            }
+        }
+    }
+    collectGarbage();
+}
+
+void Game::runAnimation() {
+    for (Instance* i : phaseOrder(false)) {
+        const SpriteInfo* s = i->spriteInfo();
+        if (!s) continue;
+        i->image_index += i->image_speed;
+        double n = s->frames;
+        if (i->image_index >= n - 1e-9) {
+            i->image_index = std::fmod(i->image_index, n);
+            i->onAnimationEnd();
+        } else if (i->image_index < 0) {
+            i->image_index = std::fmod(i->image_index, n) + n;
+            i->onAnimationEnd();
+        }
+    }
+    for (auto& b : backgrounds_) b.offset += b.hspeed;
+    collectGarbage();
+}
+
+void Game::updateViews() {
+    for (View& v : views_) {
+        if (!v.enabled) continue;
+        if (Instance* f = find(v.follow)) {
+            if (f->x - v.x < v.hborder) v.x = f->x - v.hborder;
+            if (v.x + v.w - f->x < v.hborder) v.x = f->x + v.hborder - v.w;
+            if (f->y - v.y < v.vborder) v.y = f->y - v.vborder;
+            if (v.y + v.h - f->y < v.vborder) v.y = f->y + v.vborder - v.h;
+        }
+        v.x = std::clamp(v.x, 0.0, std::max(0.0, current_.width - v.w));
+        v.y = std::clamp(v.y, 0.0, std::max(0.0, current_.height - v.h));
+    }
+}
+
+void Game::drawViews() {
+    std::vector<Instance*> order;
+    for (const auto& i : instances_)
+        if (i->alive_ && i->active_ && i->visible) order.push_back(i.get());
+    sortByDepth(order);
+    bool anyView = views_[0].enabled || views_[1].enabled;
+    for (int v = 0; v < 2; ++v) {
+        if (anyView && !views_[v].enabled) continue;
+        if (!anyView && v == 1) break;
+        draw_.view = v;
+        for (const BackgroundLayer& b : backgrounds_) {
+            if (b.sprite < 0) continue;
+            DrawCmd c;
+            c.op = DrawOp::Background;
+            c.asset = b.sprite;
+            c.x = b.offset;
+            c.alpha = b.alpha;
+            pushDraw(std::move(c));
+        }
+        for (auto fn : {&Instance::onDrawBegin, &Instance::onDraw, &Instance::onDrawEnd}) {
+            size_t t = 0;  // tiles go among the instances by depth, behind those at their own depth
+            for (Instance* i : order) {
+                if (fn == &Instance::onDraw)
+                    while (t < tiles_.size() && tiles_[t].depth >= i->depth) drawTiles(tiles_[t++]);
+                if (i->alive_ && i->active_ && i->visible) (i->*fn)();
+            }
+            if (fn == &Instance::onDraw)
+                while (t < tiles_.size()) drawTiles(tiles_[t++]);
+        }
+    }
+    draw_.view = -1;
+}
+
+void Game::drawOverlay() {
+    std::vector<Instance*> order;
+    for (const auto& i : instances_)
+        if (i->alive_ && i->active_ && i->visible) order.push_back(i.get());
+    sortByDepth(order);
+    draw_.view = -1;
+    for (auto fn : {&Instance::onDrawGui, &Instance::onDrawGuiEnd})
+        for (Instance* i : order)
+            if (i->alive_ && i->active_ && i->visible) (i->*fn)();
+}
+
+void Game::deliverSystemEvents() {
+    for (int slot : input_.discoveredPads) {
+        SystemEvent e{"gamepad discovered", slot};
+        for (Instance* i : phaseOrder(false))
+            if (i->alive_ && i->active_) i->onSystemEvent(e);
+    }
+}
+
+void Game::deliverKeyPresses() {
+    std::vector<Instance*> order;
+    for (int k = 0; k < 256; ++k) {
+        if (!input_.pressed(k)) continue;
+        if (order.empty()) order = phaseOrder(false);
+        for (Instance* i : order)
+            if (i->alive_ && i->active_) i->onKeyPress(k);
+    }
+    collectGarbage();
+}
+
+void Game::measureFrameRate() {
+    auto now = std::chrono::steady_clock::now();
+    frameTimes_.push_back(now);
+    while (frameTimes_.size() > kFps + 1) frameTimes_.pop_front();
+    if (frameTimes_.size() < 2) return;
+    double secs = std::chrono::duration<double>(frameTimes_.back() - frameTimes_.front()).count();
+    realFps_ = secs > 0 ? (frameTimes_.size() - 1) / secs : 0;
+}
+
+void Game::deliverMouse() {
+    for (int b = 0; b < 3; ++b) {
+        if (!input_.mousePressed(b)) continue;
+        double mx = mouseRoomX(), my = mouseRoomY();
+        for (Instance* i : phaseOrder(false))
+            if (i->alive_ && i->active_ && i->hasMask() && collide::point(*i, mx, my)) i->onMousePressed(b);
+    }
+}
+
+void Game::step() {
+    if (!started_) start();
+    ++frame_;
+    measureFrameRate();
+    for (const auto& i : instances_) {
+        i->xprevious = i->x;
+        i->yprevious = i->y;
+    }
+    deliverSystemEvents();
+    deliverMouse();
+    runPhase(&Instance::onBeginStep);
+    runTimers();
+    deliverKeyPresses();
+    runPhase(&Instance::onStep);
+    runMotion();
+    runContacts();
+    runPhase(&Instance::onEndStep);
+    runAnimation();
+    updateViews();
+    draw_.list.clear();
+    draw_.inPass = true;
+    drawViews();
+    drawOverlay();
+    draw_.inPass = false;
+    collectGarbage();
+    sound_.expire();
+    input_.endFrame();
+
+    // The safe point: restarts, the end and room changes happen here.
+    if (restartPending_) {
+        restartPending_ = false;
+        for (const auto& i : instances_) i->alive_ = false;
+        garbage_ = true;
+        collectGarbage();
+        scripts_.clearGlobals();
+        stopAllSounds();
+        enterRoom(firstRoom_);
+    }
+    if (endPending_) finishGame();
+    if (pendingRoom_ >= 0 && !ended_) enterRoom(pendingRoom_);
+}
+
+void Game::finishGame() {
+    if (ended_) return;
+    endPending_ = false;
+    for (Instance* i : phaseOrder(true)) i->onGameEnd();
+    ended_ = true;
+}
+
+bool Game::runFrame() {
+    if (ended_) return false;
+    if (backend_ && !backend_->pollInput(*this)) {  // the window was closed
+        finishGame();
+        return false;
+    }
+    step();
+    if (backend_) {
+        backend_->present(*this, draw_.list);
+        backend_->waitFrame();
+    }
+    return !ended_;
+}
+
+}  // namespace gd
