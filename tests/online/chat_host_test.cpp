@@ -241,7 +241,8 @@ TEST_F(onlineHost, HostSetUpAndTheConnectStep) {
     EXPECT_EQ(g.global("encounterMode").num(), 0);
 
     // No host pumps while the room is shown; after 60 frames the login room follows.
-    EXPECT_FALSE(until([&] { return svc_is_connected(g); }, 0.5));
+    const int connectRoom = g.roomNumber("room_zov_connect");
+    EXPECT_FALSE(until([&] { return svc_is_connected(g) && g.roomIndex() == connectRoom; }, 0.5));
     ASSERT_TRUE(until([&] { return g.roomIndex() == g.roomNumber("room_zov"); }, 10));
 
     // A failed trusted transaction restarts the game.

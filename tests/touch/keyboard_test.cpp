@@ -67,7 +67,9 @@ TEST(keyboardRooms, SecondAndThirdPairsLeadToThePlayerLoad) {
         g.gotoRoom(g.roomNumber(first));
         ASSERT_TRUE(tg.t->runUntilRoomSeen(g.roomNumber("room_init"), 5)) << first;
         EXPECT_EQ(g.count<KeyControl>(), 34) << first;  // built again, one layout
-        EXPECT_EQ(g.global("initReset").num(), std::string(first) == "room_keys2" ? 1 : 0);
+        // Reset goes on to the reset room; New Game and Continue do not.
+        tg.run(2);
+        EXPECT_EQ(g.roomIndex() == g.roomNumber("room_reset"), std::string(first) == "room_keys2") << first;
     }
 }
 
