@@ -1,5 +1,5 @@
 // The game object's construction and the object kinds. The other mechanisms have files of
-// their own: game_instances, game_rooms, game_frame, game_draw, game_system, sound, scripts.
+// their own: instance_store, rooms, frame_loop, game_draw, game_system, sound, scripts.
 #include "game.h"
 
 #include <algorithm>
@@ -59,7 +59,7 @@ Game::Game(GameConfig cfg, Backend* backend) : cfg_(std::move(cfg)), backend_(ba
 
 Game::~Game() {
     // Instances may reach the game in their destructors; free them first.
-    instances_.clear();
+    store_.clear();
 }
 
 void Game::registerKind(std::unique_ptr<Kind> k, int number) {
@@ -73,7 +73,7 @@ void Game::registerKind(std::unique_ptr<Kind> k, int number) {
         throw std::runtime_error("object number " + std::to_string(number) + " taken twice: " + k->name);
     k->number = number;
     k->slot = static_cast<int>(kinds_.size());
-    byKind_.emplace_back();
+    store_.addKindSlot();
     kindByName_[k->name] = k.get();
     kindByNumber_[number] = k.get();
     kindByType_.try_emplace(k->type, k.get());

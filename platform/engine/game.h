@@ -2,12 +2,11 @@
 // The one object that owns a running game: kinds, instances, rooms, views,
 // drawing, sound, input, settings, random numbers, scripts and global values.
 // Nothing lives outside it, so two games run side by side in one process.
-// Each mechanism lives in a file of its own (game_instances.cpp, game_rooms.cpp,
-// game_frame.cpp, game_draw.cpp, game_system.cpp); sounds and scripts with globals are
-// members of their own (sounds(), scripts()) behind the short forwarders below.
-#include <any>
-#include <chrono>
-#include <deque>
+// Each mechanism is a member of its own behind the short forwarders below: the instances
+// with their queries, suspension and collisions (instanceStore()), rooms and room changes
+// (rooms()), the frame loop and its phases (frameLoop()), sounds (sounds()) and scripts
+// with globals (scripts()). Drawing calls and the system calls are in game_draw.cpp and
+// game_system.cpp.
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -25,11 +24,14 @@
 #include "collision.h"
 #include "draw.h"
 #include "fonts.h"
+#include "frame_loop.h"
 #include "ini.h"
 #include "input.h"
 #include "instance.h"
+#include "instance_store.h"
 #include "kind.h"
 #include "room.h"
+#include "rooms.h"
 #include "scripts.h"
 #include "sound.h"
 #include "value.h"
@@ -88,81 +90,103 @@ public:
     const std::vector<std::unique_ptr<Kind>>& kinds() const { return kinds_; }
 
     // ---- instances ----------------------------------------------------------
+    // Forwarders to instanceStore(), which owns them.
     // Creates and runs onCreate at once. May return an instance already destroyed by its create.
-    Instance* create(std::string_view kind, double x = 0, double y = 0);
-    Instance* createByNumber(int number, double x = 0, double y = 0);
+    Instance* create(std::string_view kind, double x = 0, double y = 0) { return store_.create(kind, x, y); }
+    Instance* createByNumber(int number, double x = 0, double y = 0) { return store_.createByNumber(number, x, y); }
     template <class T> T* create(double x = 0, double y = 0);
-    Instance* find(int id) const;  // alive and active, else nullptr
-    Instance* findAny(int id) const;  // alive, suspended or not
+    Instance* find(int id) const { return store_.find(id); }        // alive and active, else nullptr
+    Instance* findAny(int id) const { return store_.findAny(id); }  // alive, suspended or not
     template <class T> T* findAs(int id) const { return dynamic_cast<T*>(find(id)); }
 
     // Queries by kind include derived kinds and skip gone and suspended instances.
     bool exists(std::string_view kind) const { return first(kind) != nullptr; }
-    int count(std::string_view kind) const;
-    Instance* first(std::string_view kind) const;
-    std::vector<Instance*> all(std::string_view kind) const;  // creation order
+    int count(std::string_view kind) const { return store_.count(kind); }
+    Instance* first(std::string_view kind) const { return store_.first(kind); }
+    std::vector<Instance*> all(std::string_view kind) const { return store_.all(kind); }  // creation order
     template <class T> T* first() const;
     template <class T> int count() const;
     template <class T> std::vector<T*> all() const;
     template <class T, class F> void each(F&& fn) const { for (T* i : all<T>()) if (i->alive()) fn(*i); }
-    void destroyAll(std::string_view kind);
-    int activeCount() const;
-    int instanceCount() const;  // alive, suspended included
-    const std::vector<std::unique_ptr<Instance>>& instances() const { return instances_; }
+    void destroyAll(std::string_view kind) { store_.destroyAll(kind); }
+    int activeCount() const { return store_.activeCount(); }
+    int instanceCount() const { return store_.instanceCount(); }  // alive, suspended included
+    const std::vector<std::unique_ptr<Instance>>& instances() const { return store_.list(); }
 
     // Fields by name, as a placed instance's settings are applied ("text[1]" reaches an array).
-    void applySettings(Instance& inst, const std::vector<std::pair<std::string, Value>>& settings);
+    void applySettings(Instance& inst, const std::vector<std::pair<std::string, Value>>& settings) {
+        store_.applySettings(inst, settings);
+    }
 
     // Custom events, synchronously; nothing happens on a gone or suspended instance.
-    void perform(Instance* inst, int userEvent);
-    void performAll(std::string_view kind, int userEvent);
+    void perform(Instance* inst, int userEvent) { store_.perform(inst, userEvent); }
+    void performAll(std::string_view kind, int userEvent) { store_.performAll(kind, userEvent); }
 
     // ---- suspension ---------------------------------------------------------
-    void deactivateRegion(double l, double t, double w, double h, bool inside, const Instance* spare = nullptr);
-    void activateRegion(double l, double t, double w, double h, bool inside);
-    void deactivateKind(std::string_view kind);
-    void activateKind(std::string_view kind);
-    void deactivateInstance(Instance* i);
-    void activateInstance(int id);
-    void deactivateAllExcept(const std::vector<std::string>& keep, const Instance* spare = nullptr);
-    void activateAll();
+    void deactivateRegion(double l, double t, double w, double h, bool inside, const Instance* spare = nullptr) {
+        store_.deactivateRegion(l, t, w, h, inside, spare);
+    }
+    void activateRegion(double l, double t, double w, double h, bool inside) {
+        store_.activateRegion(l, t, w, h, inside);
+    }
+    void deactivateKind(std::string_view kind) { store_.deactivateKind(kind); }
+    void activateKind(std::string_view kind) { store_.activateKind(kind); }
+    void deactivateInstance(Instance* i) { store_.deactivateInstance(i); }
+    void activateInstance(int id) { store_.activateInstance(id); }
+    void deactivateAllExcept(const std::vector<std::string>& keep, const Instance* spare = nullptr) {
+        store_.deactivateAllExcept(keep, spare);
+    }
+    void activateAll() { store_.activateAll(); }
 
     // ---- collisions ---------------------------------------------------------
-    Instance* collisionPoint(double x, double y, std::string_view kind, const Instance* notMe = nullptr) const;
+    Instance* collisionPoint(double x, double y, std::string_view kind, const Instance* notMe = nullptr) const {
+        return store_.collisionPoint(x, y, kind, notMe);
+    }
     Instance* collisionRect(double l, double t, double r, double b, std::string_view kind,
-                            const Instance* notMe = nullptr) const;
-    Instance* meetingAt(const Instance& self, double x, double y, std::string_view kind) const;
+                            const Instance* notMe = nullptr) const {
+        return store_.collisionRect(l, t, r, b, kind, notMe);
+    }
+    Instance* meetingAt(const Instance& self, double x, double y, std::string_view kind) const {
+        return store_.meetingAt(self, x, y, kind);
+    }
+    InstanceStore& instanceStore() { return store_; }
+    const InstanceStore& instanceStore() const { return store_; }
 
     // ---- rooms --------------------------------------------------------------
-    RoomDef& defineRoom(int number);                 // name from the RoomNumberTable
-    RoomDef& defineRoom(const std::string& name);
-    bool roomExists(int number) const;               // in the RoomNumberTable
-    bool roomDefined(int number) const { return roomDefs_.count(number) != 0; }  // some subsystem built it
-    int roomNumber(std::string_view name) const;     // -1 when unknown
-    std::string roomName(int number) const;          // "" when unknown
-    const RoomDef& room() const { return current_; }
-    int roomIndex() const { return current_.number; }
-    int roomWidth() const { return current_.width; }
-    int roomHeight() const { return current_.height; }
-    void gotoRoom(int number);                       // at the next safe point; unknown rooms ignored
-    bool roomChangePending() const { return pendingRoom_ >= 0; }
-    void restart();                                  // game restart: everything goes, first room again
-    void end();                                      // game end at the next safe point
-    bool ended() const { return ended_; }
-    void setFirstRoom(int number) { firstRoom_ = number; }
-
-    View& view(int n) { return views_[n & 1]; }
+    // Forwarders to rooms(), which owns them.
+    RoomDef& defineRoom(int number) { return rooms_.define(number); }  // name from the RoomNumberTable
+    RoomDef& defineRoom(const std::string& name) { return rooms_.define(name); }
+    bool roomExists(int number) const { return rooms_.exists(number); }    // in the RoomNumberTable
+    bool roomDefined(int number) const { return rooms_.defined(number); }  // some subsystem built it
+    int roomNumber(std::string_view name) const { return rooms_.number(name); }  // -1 when unknown
+    std::string roomName(int number) const { return rooms_.name(number); }       // "" when unknown
+    const RoomDef& room() const { return rooms_.current(); }
+    int roomIndex() const { return rooms_.current().number; }
+    int roomWidth() const { return rooms_.current().width; }
+    int roomHeight() const { return rooms_.current().height; }
+    void gotoRoom(int number) { rooms_.go(number); }  // at the next safe point; unknown rooms ignored
+    bool roomChangePending() const { return rooms_.changePending(); }
+    void setFirstRoom(int number) { rooms_.setFirst(number); }
+    View& view(int n) { return rooms_.view(n); }
     int currentView() const { return draw_.view; }  // which view is being drawn, -1 overlay
-    std::vector<BackgroundLayer>& backgrounds() { return backgrounds_; }
+    std::vector<BackgroundLayer>& backgrounds() { return rooms_.backgrounds(); }
+    Rooms& rooms() { return rooms_; }
+    const Rooms& rooms() const { return rooms_; }
 
     // ---- the frame ----------------------------------------------------------
-    void start();             // enters the first room
-    void step();              // one frame: input already fed
-    bool runFrame();          // poll, step, present, wait; false when done
-    long long frame() const { return frame_; }
-    static constexpr int kFps = 30;
+    // Forwarders to frameLoop(), which owns it.
+    void start() { loop_.start(); }             // enters the first room
+    void step() { loop_.step(); }               // one frame: input already fed
+    bool runFrame() { return loop_.runFrame(); }  // poll, step, present, wait; false when done
+    long long frame() const { return loop_.frame(); }
+    static constexpr int kFps = FrameLoop::kFps;
     // Frames per second as measured over the last second of steps (0 before two frames).
-    double realFrameRate() const { return realFps_; }
+    double realFrameRate() const { return loop_.realFrameRate(); }
+    void restart() { loop_.restart(); }  // game restart: everything goes, first room again
+    void end() { loop_.end(); }          // game end at the next safe point
+    bool ended() const { return loop_.ended(); }
+    FrameLoop& frameLoop() { return loop_; }
+    const FrameLoop& frameLoop() const { return loop_; }
 
     // ---- drawing (state as in the game's scripts) ----------------------------
     void setColour(Colour c) { draw_.colour = c; }
@@ -276,32 +300,11 @@ public:
 
 private:
     friend class Instance;
+    friend class FrameLoop;  // the draw passes and the first link of the kinds
     void registerKind(std::unique_ptr<Kind> k, int number);
-    // The first alive, active instance of a kind or its derived kinds (not notMe, with a mask)
-    // that passes test, searching only still instances whose grid cells meet area.
-    template <class F> Instance* queryKind(std::string_view kind, const Rect& area, const Instance* notMe, F&& test) const;
-    void markGridsUnchecked();
     void linkKinds() const;
-    Instance* spawn(const Kind& k, double x, double y, int id, bool runCreate, bool still = false);
-    void collectGarbage();
-    void enterRoom(int number);
-    void finishGame();  // game-end handlers, once
-    void runPhase(void (Instance::*fn)());
-    std::vector<Instance*> phaseOrder(bool includeNew) const;
-    void runTimers();
-    void runMotion();
-    void runContacts();
-    void runAnimation();
-    void updateViews();
-    void drawViews();
-    void drawOverlay();
-    void deliverSystemEvents();
-    void deliverMouse();
-    void deliverKeyPresses();
-    void measureFrameRate();
     void pushDraw(DrawCmd c);
     void drawTiles(const TileRect& t);
-    void createWalls();
     void drawSpriteInfo(const SpriteInfo* s, double frame, double x, double y, double xs, double ys, double angle,
                         Colour c, double alpha);
 
@@ -330,37 +333,9 @@ private:
     mutable bool kindsLinked_ = false;
     int nextKindNumber_ = 2000;
 
-    std::vector<std::unique_ptr<Instance>> instances_;
-    std::unordered_map<int, Instance*> byId_;
-    struct KindInstances {
-        std::vector<Instance*> all;     // creation order
-        std::vector<Instance*> moving;  // those not in the grid
-        StillGrid grid;
-    };
-    mutable std::vector<KindInstances> byKind_;  // by Kind::slot
-    std::vector<int> gridSlots_;                 // kinds with still instances
-    int nextId_ = 10000000;
-    long long nextSeq_ = 0;
-    bool garbage_ = false;
-    // phaseOrder(false) of this frame, until an instance is created, freed, suspended or woken.
-    long long orderVersion_ = 0;
-    mutable long long orderStamp_ = -1, orderFrame_ = -1;
-    mutable std::vector<Instance*> orderCache_;
-
-    std::map<int, RoomDef> roomDefs_;
-    RoomDef current_;
-    View views_[2];
-    std::vector<BackgroundLayer> backgrounds_;
-    std::vector<TileRect> tiles_;  // the room's, deepest first
-    int pendingRoom_ = -1;
-    int firstRoom_ = 0;
-    bool restartPending_ = false;
-    bool endPending_ = false;
-    bool ended_ = false;
-    bool started_ = false;
-    long long frame_ = 0;
-    std::deque<std::chrono::steady_clock::time_point> frameTimes_;
-    double realFps_ = 0;
+    InstanceStore store_{*this};
+    Rooms rooms_{*this};
+    FrameLoop loop_{*this};
 
     DrawState draw_;
     bool fullscreen_ = false;
@@ -415,27 +390,6 @@ template <class T> std::vector<T*> Game::all() const {
     for (Instance* i : all(k->name))
         if (T* t = dynamic_cast<T*>(i)) out.push_back(t);
     return out;
-}
-template <class F>
-Instance* Game::queryKind(std::string_view kindName, const Rect& area, const Instance* notMe, F&& test) const {
-    const Kind* k = kind(kindName);
-    if (!k) return nullptr;
-    for (const Kind* d : k->descendants) {
-        KindInstances& ix = byKind_[d->slot];
-        Instance* best = nullptr;
-        for (Instance* i : ix.moving)
-            if (i->alive_ && i->active_ && i != notMe && i->hasMask() && test(*i)) {
-                best = i;
-                break;
-            }
-        if (!ix.grid.empty())
-            ix.grid.visit(area, [&](Instance* i) {
-                if (best && i->seq_ >= best->seq_) return;
-                if (i->alive_ && i->active_ && i != notMe && i->hasMask() && test(*i)) best = i;
-            });
-        if (best) return best;
-    }
-    return nullptr;
 }
 template <class T> T& Game::ext() {
     auto& slot = ext_[typeid(T)];

@@ -10,13 +10,13 @@ namespace gd {
 // ---- input and system ------------------------------------------------------------------------
 
 double Game::mouseRoomX() const {
-    const View& v = views_[0];
+    const View& v = rooms_.view(0);
     if (!v.enabled || v.portW <= 0) return input_.mouseX;
     return v.x + (input_.mouseX - v.portX) * v.w / v.portW;
 }
 
 double Game::mouseRoomY() const {
-    const View& v = views_[0];
+    const View& v = rooms_.view(0);
     if (!v.enabled || v.portH <= 0) return input_.mouseY;
     return v.y + (input_.mouseY - v.portY) * v.h / v.portH;
 }

@@ -157,6 +157,8 @@ protected:
 
 private:
     friend class Game;
+    friend class InstanceStore;  // lists, ids, creation order, life and suspension
+    friend class FrameLoop;      // update order and the phases
     Game* game_ = nullptr;
     const Kind* kind_ = nullptr;
     int id_ = 0;

@@ -1,29 +1,27 @@
-// The frame loop and its phases: early update, timers, key presses, update, motion,
-// contacts, late update, animation, views, drawing, and the safe point.
-#include "game.h"
+#include "frame_loop.h"
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 
+#include "game.h"
+
 namespace gd {
 
-// ---- the frame ----------------------------------------------------------------------------
-
-void Game::start() {
+void FrameLoop::start() {
     if (started_) return;
     started_ = true;
-    linkKinds();
-    enterRoom(firstRoom_);
+    game_.linkKinds();
+    game_.rooms().enter(game_.rooms().first());
 }
 
-// The order is kept while nothing is created, freed, suspended or woken in the frame.
-std::vector<Instance*> Game::phaseOrder(bool includeNew) const {
-    if (!includeNew && orderFrame_ == frame_ && orderStamp_ == orderVersion_) return orderCache_;
+std::vector<Instance*> FrameLoop::updateOrder(bool includeNew) const {
+    const InstanceStore& store = game_.instanceStore();
+    if (!includeNew && orderFrame_ == frame_ && orderStamp_ == store.version()) return orderCache_;
     std::vector<Instance*> out;
-    out.reserve(instances_.size());
+    out.reserve(store.list().size());
     bool anyPriority = false;
-    for (const auto& i : instances_) {
+    for (const auto& i : store.list()) {
         if (!i->alive_ || !i->active_) continue;
         if (!includeNew && i->bornFrame_ > frame_) continue;
         out.push_back(i.get());
@@ -35,7 +33,7 @@ std::vector<Instance*> Game::phaseOrder(bool includeNew) const {
     if (!includeNew) {
         orderCache_ = out;
         orderFrame_ = frame_;
-        orderStamp_ = orderVersion_;
+        orderStamp_ = store.version();
     }
     return out;
 }
@@ -48,16 +46,16 @@ void sortByDepth(std::vector<Instance*>& order) {
 }
 }  // namespace
 
-void Game::runPhase(void (Instance::*fn)()) {
-    for (Instance* i : phaseOrder(false))
+void FrameLoop::runPhase(void (Instance::*fn)()) {
+    for (Instance* i : updateOrder(false))
         if (i->alive_ && i->active_) (i->*fn)();
-    collectGarbage();
+    game_.instanceStore().collectGarbage();
 }
 
 // Every timer of an instance counts down first, then the due ones fire in order 0..11,
 // so a timer armed by another's handler counts its full length from the next frame.
-void Game::runTimers() {
-    for (Instance* i : phaseOrder(false)) {
+void FrameLoop::runTimers() {
+    for (Instance* i : updateOrder(false)) {
         if (!i->alive_ || !i->active_) continue;
         unsigned due = 0;
         for (int n = 0; n < kAlarms; ++n) {
@@ -80,14 +78,14 @@ void Game::runTimers() {
             i->onAlarm(n);
         }
     }
-    collectGarbage();
+    game_.instanceStore().collectGarbage();
 }
 
-void Game::runMotion() {
+void FrameLoop::runMotion() {
     constexpr double kPi = 3.14159265358979323846;
-    for (Instance* i : phaseOrder(false)) {
+    for (Instance* i : updateOrder(false)) {
         if (!i->path_index.empty()) {
-            const PathDef* p = path(i->path_index);
+            const PathDef* p = game_.path(i->path_index);
             if (!p || p->points.size() < 2) {
                 i->path_index.clear();
                 continue;
@@ -144,26 +142,26 @@ void Game::runMotion() {
         i->x += i->hspeed;
         i->y += i->vspeed;
     }
-    collectGarbage();
+    game_.instanceStore().collectGarbage();
 }
 
-void Game::runContacts() {
-    for (Instance* i : phaseOrder(false)) {
+void FrameLoop::runContacts() {
+    for (Instance* i : updateOrder(false)) {
         for (const Kind* k = i->kind_; k; k = k->parent) {
             for (const std::string& other : k->contacts) {
                 if (!i->alive_ || !i->active_) break;
-                for (Instance* o : all(other))
+                for (Instance* o : game_.instanceStore().all(other))
                     if (o != i && i->alive_ && i->active_ && o->alive_ && i->hasMask() && o->hasMask() &&
                         collide::instances(*i, i->x, i->y, *o))
                         i->onCollision(*o);
             }
         }
     }
-    collectGarbage();
+    game_.instanceStore().collectGarbage();
 }
 
-void Game::runAnimation() {
-    for (Instance* i : phaseOrder(false)) {
+void FrameLoop::runAnimation() {
+    for (Instance* i : updateOrder(false)) {
         const SpriteInfo* s = i->spriteInfo();
         if (!s) continue;
         i->image_index += i->image_speed;
@@ -176,88 +174,77 @@ void Game::runAnimation() {
             i->onAnimationEnd();
         }
     }
-    for (auto& b : backgrounds_) b.offset += b.hspeed;
-    collectGarbage();
+    for (auto& b : game_.rooms().backgrounds()) b.offset += b.hspeed;
+    game_.instanceStore().collectGarbage();
 }
 
-void Game::updateViews() {
-    for (View& v : views_) {
-        if (!v.enabled) continue;
-        if (Instance* f = find(v.follow)) {
-            if (f->x - v.x < v.hborder) v.x = f->x - v.hborder;
-            if (v.x + v.w - f->x < v.hborder) v.x = f->x + v.hborder - v.w;
-            if (f->y - v.y < v.vborder) v.y = f->y - v.vborder;
-            if (v.y + v.h - f->y < v.vborder) v.y = f->y + v.vborder - v.h;
-        }
-        v.x = std::clamp(v.x, 0.0, std::max(0.0, current_.width - v.w));
-        v.y = std::clamp(v.y, 0.0, std::max(0.0, current_.height - v.h));
-    }
-}
-
-void Game::drawViews() {
+void FrameLoop::drawViews() {
+    Rooms& rooms = game_.rooms();
+    DrawState& draw = game_.draw_;
+    const std::vector<TileRect>& tiles = rooms.tiles();
     std::vector<Instance*> order;
-    for (const auto& i : instances_)
+    for (const auto& i : game_.instanceStore().list())
         if (i->alive_ && i->active_ && i->visible) order.push_back(i.get());
     sortByDepth(order);
-    bool anyView = views_[0].enabled || views_[1].enabled;
+    bool anyView = rooms.view(0).enabled || rooms.view(1).enabled;
     for (int v = 0; v < 2; ++v) {
-        if (anyView && !views_[v].enabled) continue;
+        if (anyView && !rooms.view(v).enabled) continue;
         if (!anyView && v == 1) break;
-        draw_.view = v;
-        for (const BackgroundLayer& b : backgrounds_) {
+        draw.view = v;
+        for (const BackgroundLayer& b : rooms.backgrounds()) {
             if (b.sprite < 0) continue;
             DrawCmd c;
             c.op = DrawOp::Background;
             c.asset = b.sprite;
             c.x = b.offset;
             c.alpha = b.alpha;
-            pushDraw(std::move(c));
+            game_.pushDraw(std::move(c));
         }
         for (auto fn : {&Instance::onDrawBegin, &Instance::onDraw, &Instance::onDrawEnd}) {
             size_t t = 0;  // tiles go among the instances by depth, behind those at their own depth
             for (Instance* i : order) {
                 if (fn == &Instance::onDraw)
-                    while (t < tiles_.size() && tiles_[t].depth >= i->depth) drawTiles(tiles_[t++]);
+                    while (t < tiles.size() && tiles[t].depth >= i->depth) game_.drawTiles(tiles[t++]);
                 if (i->alive_ && i->active_ && i->visible) (i->*fn)();
             }
             if (fn == &Instance::onDraw)
-                while (t < tiles_.size()) drawTiles(tiles_[t++]);
+                while (t < tiles.size()) game_.drawTiles(tiles[t++]);
         }
     }
-    draw_.view = -1;
+    draw.view = -1;
 }
 
-void Game::drawOverlay() {
+void FrameLoop::drawOverlay() {
     std::vector<Instance*> order;
-    for (const auto& i : instances_)
+    for (const auto& i : game_.instanceStore().list())
         if (i->alive_ && i->active_ && i->visible) order.push_back(i.get());
     sortByDepth(order);
-    draw_.view = -1;
+    game_.draw_.view = -1;
     for (auto fn : {&Instance::onDrawGui, &Instance::onDrawGuiEnd})
         for (Instance* i : order)
             if (i->alive_ && i->active_ && i->visible) (i->*fn)();
 }
 
-void Game::deliverSystemEvents() {
-    for (int slot : input_.discoveredPads) {
+void FrameLoop::deliverSystemEvents() {
+    for (int slot : game_.input().discoveredPads) {
         SystemEvent e{"gamepad discovered", slot};
-        for (Instance* i : phaseOrder(false))
+        for (Instance* i : updateOrder(false))
             if (i->alive_ && i->active_) i->onSystemEvent(e);
     }
 }
 
-void Game::deliverKeyPresses() {
+void FrameLoop::deliverKeyPresses() {
     std::vector<Instance*> order;
     for (int k = 0; k < 256; ++k) {
-        if (!input_.pressed(k)) continue;
-        if (order.empty()) order = phaseOrder(false);
+        if (!game_.input().pressed(k)) continue;
+        if (order.empty()) order = updateOrder(false);
         for (Instance* i : order)
             if (i->alive_ && i->active_) i->onKeyPress(k);
     }
-    collectGarbage();
+    game_.instanceStore().collectGarbage();
 }
 
-void Game::measureFrameRate() {
+void FrameLoop::measureFrameRate() {
     auto now = std::chrono::steady_clock::now();
     frameTimes_.push_back(now);
     while (frameTimes_.size() > kFps + 1) frameTimes_.pop_front();
@@ -266,20 +253,20 @@ void Game::measureFrameRate() {
     realFps_ = secs > 0 ? (frameTimes_.size() - 1) / secs : 0;
 }
 
-void Game::deliverMouse() {
+void FrameLoop::deliverMouse() {
     for (int b = 0; b < 3; ++b) {
-        if (!input_.mousePressed(b)) continue;
-        double mx = mouseRoomX(), my = mouseRoomY();
-        for (Instance* i : phaseOrder(false))
+        if (!game_.input().mousePressed(b)) continue;
+        double mx = game_.mouseRoomX(), my = game_.mouseRoomY();
+        for (Instance* i : updateOrder(false))
             if (i->alive_ && i->active_ && i->hasMask() && collide::point(*i, mx, my)) i->onMousePressed(b);
     }
 }
 
-void Game::step() {
+void FrameLoop::step() {
     if (!started_) start();
     ++frame_;
     measureFrameRate();
-    for (const auto& i : instances_) {
+    for (const auto& i : game_.instanceStore().list()) {
         i->xprevious = i->x;
         i->yprevious = i->y;
     }
@@ -293,47 +280,51 @@ void Game::step() {
     runContacts();
     runPhase(&Instance::onEndStep);
     runAnimation();
-    updateViews();
-    draw_.list.clear();
-    draw_.inPass = true;
+    game_.rooms().followViews();
+    DrawState& draw = game_.draw_;
+    draw.list.clear();
+    draw.inPass = true;
     drawViews();
     drawOverlay();
-    draw_.inPass = false;
-    collectGarbage();
-    sound_.expire();
-    input_.endFrame();
-
-    // The safe point: restarts, the end and room changes happen here.
-    if (restartPending_) {
-        restartPending_ = false;
-        for (const auto& i : instances_) i->alive_ = false;
-        garbage_ = true;
-        collectGarbage();
-        scripts_.clearGlobals();
-        stopAllSounds();
-        enterRoom(firstRoom_);
-    }
-    if (endPending_) finishGame();
-    if (pendingRoom_ >= 0 && !ended_) enterRoom(pendingRoom_);
+    draw.inPass = false;
+    game_.instanceStore().collectGarbage();
+    game_.sounds().expire();
+    game_.input().endFrame();
+    safePoint();
 }
 
-void Game::finishGame() {
+// Restarts, the end and room changes happen here, never under a running handler.
+void FrameLoop::safePoint() {
+    Rooms& rooms = game_.rooms();
+    if (restartPending_) {
+        restartPending_ = false;
+        game_.instanceStore().freeAll();
+        game_.scripts().clearGlobals();
+        game_.stopAllSounds();
+        rooms.enter(rooms.first());
+    }
+    if (endPending_) finishGame();
+    if (rooms.changePending() && !ended_) rooms.enter(rooms.pending());
+}
+
+void FrameLoop::finishGame() {
     if (ended_) return;
     endPending_ = false;
-    for (Instance* i : phaseOrder(true)) i->onGameEnd();
+    for (Instance* i : updateOrder(true)) i->onGameEnd();
     ended_ = true;
 }
 
-bool Game::runFrame() {
+bool FrameLoop::runFrame() {
     if (ended_) return false;
-    if (backend_ && !backend_->pollInput(*this)) {  // the window was closed
+    Backend* backend = game_.backend();
+    if (backend && !backend->pollInput(game_)) {  // the window was closed
         finishGame();
         return false;
     }
     step();
-    if (backend_) {
-        backend_->present(*this, draw_.list);
-        backend_->waitFrame();
+    if (backend) {
+        backend->present(game_, game_.drawList());
+        backend->waitFrame();
     }
     return !ended_;
 }

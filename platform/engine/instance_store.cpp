@@ -1,27 +1,30 @@
-// Instances: creation, lookup by id and kind, custom events, the deferred free,
-// suspension, and the collision queries (the geometry is in collision.cpp).
-#include "game.h"
+#include "instance_store.h"
 
 #include <algorithm>
 #include <cstdlib>
+
+#include "game.h"
 
 namespace gd {
 
 // ---- instances -----------------------------------------------------------------
 
-Instance* Game::spawn(const Kind& k, double x, double y, int id, bool runCreate, bool still) {
+// Instances may reach the game in their destructors; free them while the lists stand.
+InstanceStore::~InstanceStore() { instances_.clear(); }
+
+Instance* InstanceStore::spawn(const Kind& k, double x, double y, int id, bool runCreate, bool still) {
     std::unique_ptr<Instance> inst = k.factory();
     Instance* p = inst.get();
-    p->game_ = this;
+    p->game_ = &game_;
     p->kind_ = &k;
     p->id_ = id;
     p->seq_ = nextSeq_++;
-    p->bornFrame_ = frame_ + 1;
+    p->bornFrame_ = game_.frame() + 1;
     p->x = p->xstart = p->xprevious = x;
     p->y = p->ystart = p->yprevious = y;
     instances_.push_back(std::move(inst));
     byId_[id] = p;
-    ++orderVersion_;
+    ++version_;
     KindInstances& ix = byKind_[k.slot];
     ix.all.push_back(p);
     p->still_ = still || k.still;
@@ -35,37 +38,37 @@ Instance* Game::spawn(const Kind& k, double x, double y, int id, bool runCreate,
     return p;
 }
 
-Instance* Game::create(std::string_view kindName, double x, double y) {
-    const Kind* k = kind(kindName);
+Instance* InstanceStore::create(std::string_view kindName, double x, double y) {
+    const Kind* k = game_.kind(kindName);
     if (!k) {
-        debug("create: unknown object kind " + std::string(kindName));
+        game_.debug("create: unknown object kind " + std::string(kindName));
         return nullptr;
     }
     return spawn(*k, x, y, nextId_++, true);
 }
 
-Instance* Game::createByNumber(int number, double x, double y) {
-    const Kind* k = kindByNumber(number);
+Instance* InstanceStore::createByNumber(int number, double x, double y) {
+    const Kind* k = game_.kindByNumber(number);
     if (!k) {
-        debug("create: unknown object number " + std::to_string(number));
+        game_.debug("create: unknown object number " + std::to_string(number));
         return nullptr;
     }
     return spawn(*k, x, y, nextId_++, true);
 }
 
-Instance* Game::find(int id) const {
+Instance* InstanceStore::find(int id) const {
     Instance* i = findAny(id);
     return i && i->active_ ? i : nullptr;
 }
 
-Instance* Game::findAny(int id) const {
+Instance* InstanceStore::findAny(int id) const {
     auto it = byId_.find(id);
     return it != byId_.end() && it->second->alive_ ? it->second : nullptr;
 }
 
-std::vector<Instance*> Game::all(std::string_view kindName) const {
+std::vector<Instance*> InstanceStore::all(std::string_view kindName) const {
     std::vector<Instance*> out;
-    const Kind* k = kind(kindName);
+    const Kind* k = game_.kind(kindName);
     if (!k) return out;
     for (const Kind* d : k->descendants) {
         for (Instance* i : byKind_[d->slot].all)
@@ -76,8 +79,8 @@ std::vector<Instance*> Game::all(std::string_view kindName) const {
     return out;
 }
 
-Instance* Game::first(std::string_view kindName) const {
-    const Kind* k = kind(kindName);
+Instance* InstanceStore::first(std::string_view kindName) const {
+    const Kind* k = game_.kind(kindName);
     if (!k) return nullptr;
     Instance* best = nullptr;
     for (const Kind* d : k->descendants) {
@@ -90,8 +93,8 @@ Instance* Game::first(std::string_view kindName) const {
     return best;
 }
 
-int Game::count(std::string_view kindName) const {
-    const Kind* k = kind(kindName);
+int InstanceStore::count(std::string_view kindName) const {
+    const Kind* k = game_.kind(kindName);
     if (!k) return 0;
     int n = 0;
     for (const Kind* d : k->descendants) {
@@ -100,23 +103,23 @@ int Game::count(std::string_view kindName) const {
     return n;
 }
 
-void Game::destroyAll(std::string_view kindName) {
+void InstanceStore::destroyAll(std::string_view kindName) {
     for (Instance* i : all(kindName)) i->destroy();
 }
 
-int Game::activeCount() const {
+int InstanceStore::activeCount() const {
     int n = 0;
     for (const auto& i : instances_) n += i->alive_ && i->active_;
     return n;
 }
 
-int Game::instanceCount() const {
+int InstanceStore::instanceCount() const {
     int n = 0;
     for (const auto& i : instances_) n += i->alive_;
     return n;
 }
 
-void Game::applySettings(Instance& inst, const std::vector<std::pair<std::string, Value>>& settings) {
+void InstanceStore::applySettings(Instance& inst, const std::vector<std::pair<std::string, Value>>& settings) {
     for (const auto& [name, value] : settings) {
         std::string field = name;
         int index = -1;
@@ -129,20 +132,20 @@ void Game::applySettings(Instance& inst, const std::vector<std::pair<std::string
     }
 }
 
-void Game::perform(Instance* inst, int userEvent) {
+void InstanceStore::perform(Instance* inst, int userEvent) {
     if (!inst || !inst->alive_ || !inst->active_ || userEvent < 0 || userEvent > 15) return;
     inst->onUser(userEvent);
 }
 
-void Game::performAll(std::string_view kindName, int userEvent) {
+void InstanceStore::performAll(std::string_view kindName, int userEvent) {
     for (Instance* i : all(kindName)) perform(i, userEvent);
 }
 
-void Game::collectGarbage() {
+void InstanceStore::collectGarbage() {
     markGridsUnchecked();  // every phase ends here
     if (!garbage_) return;
     garbage_ = false;
-    ++orderVersion_;
+    ++version_;
     auto gone = [](Instance* i) { return !i->alive_; };
     for (KindInstances& ix : byKind_) {
         ix.all.erase(std::remove_if(ix.all.begin(), ix.all.end(), gone), ix.all.end());
@@ -155,6 +158,21 @@ void Game::collectGarbage() {
                      instances_.end());
 }
 
+void InstanceStore::freeAll() {
+    for (const auto& i : instances_) i->alive_ = false;
+    garbage_ = true;
+    collectGarbage();
+}
+
+void InstanceStore::freeNonPersistent() {
+    for (const auto& i : instances_)
+        if (i->alive_ && !i->persistent) {
+            i->alive_ = false;
+            garbage_ = true;
+        }
+    collectGarbage();
+}
+
 // ---- suspension ------------------------------------------------------------------
 
 namespace {
@@ -164,8 +182,8 @@ bool touchesRegion(const Instance& i, const Rect& r) {
 }
 }  // namespace
 
-void Game::deactivateRegion(double l, double t, double w, double h, bool inside, const Instance* spare) {
-    ++orderVersion_;
+void InstanceStore::deactivateRegion(double l, double t, double w, double h, bool inside, const Instance* spare) {
+    ++version_;
     Rect r{l, t, l + w, t + h};
     for (const auto& i : instances_) {
         if (!i->alive_ || i.get() == spare) continue;
@@ -173,44 +191,44 @@ void Game::deactivateRegion(double l, double t, double w, double h, bool inside,
     }
 }
 
-void Game::activateRegion(double l, double t, double w, double h, bool inside) {
-    ++orderVersion_;
+void InstanceStore::activateRegion(double l, double t, double w, double h, bool inside) {
+    ++version_;
     Rect r{l, t, l + w, t + h};
     for (const auto& i : instances_)
         if (i->alive_ && !i->active_ && touchesRegion(*i, r) == inside) i->active_ = true;
 }
 
-void Game::deactivateKind(std::string_view kindName) {
-    ++orderVersion_;
-    const Kind* k = kind(kindName);
+void InstanceStore::deactivateKind(std::string_view kindName) {
+    ++version_;
+    const Kind* k = game_.kind(kindName);
     if (!k) return;
     for (const auto& i : instances_)
         if (i->alive_ && i->kind_->isA(*k)) i->active_ = false;
 }
 
-void Game::activateKind(std::string_view kindName) {
-    ++orderVersion_;
-    const Kind* k = kind(kindName);
+void InstanceStore::activateKind(std::string_view kindName) {
+    ++version_;
+    const Kind* k = game_.kind(kindName);
     if (!k) return;
     for (const auto& i : instances_)
         if (i->alive_ && i->kind_->isA(*k)) i->active_ = true;
 }
 
-void Game::deactivateInstance(Instance* i) {
-    ++orderVersion_;
+void InstanceStore::deactivateInstance(Instance* i) {
+    ++version_;
     if (i) i->active_ = false;
 }
 
-void Game::activateInstance(int id) {
-    ++orderVersion_;
+void InstanceStore::activateInstance(int id) {
+    ++version_;
     if (Instance* i = findAny(id)) i->active_ = true;
 }
 
-void Game::deactivateAllExcept(const std::vector<std::string>& keep, const Instance* spare) {
-    ++orderVersion_;
+void InstanceStore::deactivateAllExcept(const std::vector<std::string>& keep, const Instance* spare) {
+    ++version_;
     std::vector<const Kind*> keepKinds;
     for (const auto& n : keep)
-        if (const Kind* k = kind(n)) keepKinds.push_back(k);
+        if (const Kind* k = game_.kind(n)) keepKinds.push_back(k);
     for (const auto& i : instances_) {
         if (!i->alive_ || i.get() == spare) continue;
         bool kept = std::any_of(keepKinds.begin(), keepKinds.end(), [&](const Kind* k) { return i->kind_->isA(*k); });
@@ -218,32 +236,54 @@ void Game::deactivateAllExcept(const std::vector<std::string>& keep, const Insta
     }
 }
 
-void Game::activateAll() {
-    ++orderVersion_;
+void InstanceStore::activateAll() {
+    ++version_;
     for (const auto& i : instances_)
         if (i->alive_) i->active_ = true;
 }
 
 // ---- collisions --------------------------------------------------------------------
 
-Instance* Game::collisionPoint(double x, double y, std::string_view kindName, const Instance* notMe) const {
+template <class F>
+Instance* InstanceStore::queryKind(std::string_view kindName, const Rect& area, const Instance* notMe, F&& test) const {
+    const Kind* k = game_.kind(kindName);
+    if (!k) return nullptr;
+    for (const Kind* d : k->descendants) {
+        KindInstances& ix = byKind_[d->slot];
+        Instance* best = nullptr;
+        for (Instance* i : ix.moving)
+            if (i->alive_ && i->active_ && i != notMe && i->hasMask() && test(*i)) {
+                best = i;
+                break;
+            }
+        if (!ix.grid.empty())
+            ix.grid.visit(area, [&](Instance* i) {
+                if (best && i->seq_ >= best->seq_) return;
+                if (i->alive_ && i->active_ && i != notMe && i->hasMask() && test(*i)) best = i;
+            });
+        if (best) return best;
+    }
+    return nullptr;
+}
+
+Instance* InstanceStore::collisionPoint(double x, double y, std::string_view kindName, const Instance* notMe) const {
     return queryKind(kindName, Rect{x, y, x, y}, notMe, [&](const Instance& i) { return collide::point(i, x, y); });
 }
 
-Instance* Game::collisionRect(double l, double t, double r, double b, std::string_view kindName,
+Instance* InstanceStore::collisionRect(double l, double t, double r, double b, std::string_view kindName,
                               const Instance* notMe) const {
     Rect box{std::min(l, r), std::min(t, b), std::max(l, r), std::max(t, b)};
     return queryKind(kindName, box, notMe, [&](const Instance& i) { return collide::rect(i, box); });
 }
 
-Instance* Game::meetingAt(const Instance& self, double x, double y, std::string_view kindName) const {
+Instance* InstanceStore::meetingAt(const Instance& self, double x, double y, std::string_view kindName) const {
     if (!self.hasMask()) return nullptr;
     Rect box = self.bboxAt(x, y);
     return queryKind(kindName, box, &self, [&](const Instance& i) { return collide::instances(self, x, y, i); });
 }
 
 // Still instances that moved after all are found again from the next phase on.
-void Game::markGridsUnchecked() {
+void InstanceStore::markGridsUnchecked() {
     for (int slot : gridSlots_) byKind_[slot].grid.markUnchecked();
 }
 
