@@ -15,9 +15,8 @@ void FrameLoop::start() {
     game_.rooms().enter(game_.rooms().first());
 }
 
-std::vector<Instance*> FrameLoop::updateOrder(bool includeNew) const {
+std::vector<Instance*> FrameLoop::collectOrder(bool includeNew) const {
     const InstanceStore& store = game_.instanceStore();
-    if (!includeNew && orderFrame_ == frame_ && orderStamp_ == store.version()) return orderCache_;
     std::vector<Instance*> out;
     out.reserve(store.list().size());
     bool anyPriority = false;
@@ -30,12 +29,22 @@ std::vector<Instance*> FrameLoop::updateOrder(bool includeNew) const {
     if (anyPriority)
         std::stable_sort(out.begin(), out.end(),
                          [](Instance* a, Instance* b) { return a->kind_->priority < b->kind_->priority; });
-    if (!includeNew) {
-        orderCache_ = out;
-        orderFrame_ = frame_;
-        orderStamp_ = store.version();
-    }
     return out;
+}
+
+std::vector<Instance*> FrameLoop::updateOrder(bool includeNew) const {
+    if (!includeNew && orderFrame_ == frame_ && orderStamp_ == game_.instanceStore().version()) return orderCache_;
+    return collectOrder(includeNew);
+}
+
+const std::vector<Instance*>& FrameLoop::phaseOrder() {
+    long long version = game_.instanceStore().version();
+    if (orderFrame_ != frame_ || orderStamp_ != version) {
+        orderCache_ = collectOrder(false);
+        orderFrame_ = frame_;
+        orderStamp_ = version;
+    }
+    return orderCache_;
 }
 
 namespace {
@@ -46,17 +55,20 @@ void sortByDepth(std::vector<Instance*>& order) {
 }
 }  // namespace
 
-void FrameLoop::runPhase(void (Instance::*fn)()) {
-    for (Instance* i : updateOrder(false))
-        if (i->alive_ && i->active_) (i->*fn)();
+template <void (Instance::*Handler)()> void FrameLoop::runPhase() {
+    for (Instance* i : phaseOrder())
+        if (i->alive_ && i->active_) (i->*Handler)();
     game_.instanceStore().collectGarbage();
 }
 
 // Every timer of an instance counts down first, then the due ones fire in order 0..11,
 // so a timer armed by another's handler counts its full length from the next frame.
 void FrameLoop::runTimers() {
-    for (Instance* i : updateOrder(false)) {
+    for (Instance* i : phaseOrder()) {
         if (!i->alive_ || !i->active_) continue;
+        int armed = -1;  // the sign bit stays set while every timer is off (-1 or below)
+        for (int a : i->alarm) armed &= a;
+        if (armed < 0) continue;
         unsigned due = 0;
         for (int n = 0; n < kAlarms; ++n) {
             int& a = i->alarm[n];
@@ -83,7 +95,7 @@ void FrameLoop::runTimers() {
 
 void FrameLoop::runMotion() {
     constexpr double kPi = 3.14159265358979323846;
-    for (Instance* i : updateOrder(false)) {
+    for (Instance* i : phaseOrder()) {
         if (!i->path_index.empty()) {
             const PathDef* p = game_.path(i->path_index);
             if (!p || p->points.size() < 2) {
@@ -146,7 +158,7 @@ void FrameLoop::runMotion() {
 }
 
 void FrameLoop::runContacts() {
-    for (Instance* i : updateOrder(false)) {
+    for (Instance* i : phaseOrder()) {
         for (const Kind* k = i->kind_; k; k = k->parent) {
             for (const std::string& other : k->contacts) {
                 if (!i->alive_ || !i->active_) break;
@@ -161,13 +173,15 @@ void FrameLoop::runContacts() {
 }
 
 void FrameLoop::runAnimation() {
-    for (Instance* i : updateOrder(false)) {
+    for (Instance* i : phaseOrder()) {
         const SpriteInfo* s = i->spriteInfo();
         if (!s) continue;
         i->image_index += i->image_speed;
         double n = s->frames;
         if (i->image_index >= n - 1e-9) {
-            i->image_index = std::fmod(i->image_index, n);
+            // One lap past the end is the usual case, and there the subtraction is exact.
+            if (i->image_index >= n && i->image_index < 2 * n) i->image_index -= n;
+            else i->image_index = std::fmod(i->image_index, n);
             i->onAnimationEnd();
         } else if (i->image_index < 0) {
             i->image_index = std::fmod(i->image_index, n) + n;
@@ -178,13 +192,20 @@ void FrameLoop::runAnimation() {
     game_.instanceStore().collectGarbage();
 }
 
+namespace {
+bool shown(const Instance& i) { return i.active() && i.visible; }
+}  // namespace
+
+// Visible, active instances by depth, gathered again for each pass: a draw handler may
+// hide, move or free one.
 void FrameLoop::drawViews() {
     Rooms& rooms = game_.rooms();
     DrawState& draw = game_.draw_;
     const std::vector<TileRect>& tiles = rooms.tiles();
-    std::vector<Instance*> order;
+    std::vector<Instance*>& order = drawOrder_;
+    order.clear();
     for (const auto& i : game_.instanceStore().list())
-        if (i->alive_ && i->active_ && i->visible) order.push_back(i.get());
+        if (shown(*i)) order.push_back(i.get());
     sortByDepth(order);
     bool anyView = rooms.view(0).enabled || rooms.view(1).enabled;
     for (int v = 0; v < 2; ++v) {
@@ -200,45 +221,47 @@ void FrameLoop::drawViews() {
             c.alpha = b.alpha;
             game_.pushDraw(std::move(c));
         }
-        for (auto fn : {&Instance::onDrawBegin, &Instance::onDraw, &Instance::onDrawEnd}) {
-            size_t t = 0;  // tiles go among the instances by depth, behind those at their own depth
-            for (Instance* i : order) {
-                if (fn == &Instance::onDraw)
-                    while (t < tiles.size() && tiles[t].depth >= i->depth) game_.drawTiles(tiles[t++]);
-                if (i->alive_ && i->active_ && i->visible) (i->*fn)();
-            }
-            if (fn == &Instance::onDraw)
-                while (t < tiles.size()) game_.drawTiles(tiles[t++]);
+        for (Instance* i : order)
+            if (shown(*i)) i->onDrawBegin();
+        size_t t = 0;  // tiles go among the instances by depth, behind those at their own depth
+        for (Instance* i : order) {
+            while (t < tiles.size() && tiles[t].depth >= i->depth) game_.drawTiles(tiles[t++]);
+            if (shown(*i)) i->onDraw();
         }
+        while (t < tiles.size()) game_.drawTiles(tiles[t++]);
+        for (Instance* i : order)
+            if (shown(*i)) i->onDrawEnd();
     }
     draw.view = -1;
 }
 
 void FrameLoop::drawOverlay() {
-    std::vector<Instance*> order;
+    std::vector<Instance*>& order = drawOrder_;
+    order.clear();
     for (const auto& i : game_.instanceStore().list())
-        if (i->alive_ && i->active_ && i->visible) order.push_back(i.get());
+        if (shown(*i)) order.push_back(i.get());
     sortByDepth(order);
     game_.draw_.view = -1;
-    for (auto fn : {&Instance::onDrawGui, &Instance::onDrawGuiEnd})
-        for (Instance* i : order)
-            if (i->alive_ && i->active_ && i->visible) (i->*fn)();
+    for (Instance* i : order)
+        if (shown(*i)) i->onDrawGui();
+    for (Instance* i : order)
+        if (shown(*i)) i->onDrawGuiEnd();
 }
 
 void FrameLoop::deliverSystemEvents() {
     for (int slot : game_.input().discoveredPads) {
         SystemEvent e{"gamepad discovered", slot};
-        for (Instance* i : updateOrder(false))
+        for (Instance* i : phaseOrder())
             if (i->alive_ && i->active_) i->onSystemEvent(e);
     }
 }
 
 void FrameLoop::deliverKeyPresses() {
-    std::vector<Instance*> order;
+    const std::vector<Instance*>* order = nullptr;  // one list for every key of the frame
     for (int k = 0; k < 256; ++k) {
         if (!game_.input().pressed(k)) continue;
-        if (order.empty()) order = updateOrder(false);
-        for (Instance* i : order)
+        if (!order) order = &phaseOrder();
+        for (Instance* i : *order)
             if (i->alive_ && i->active_) i->onKeyPress(k);
     }
     game_.instanceStore().collectGarbage();
@@ -257,7 +280,7 @@ void FrameLoop::deliverMouse() {
     for (int b = 0; b < 3; ++b) {
         if (!game_.input().mousePressed(b)) continue;
         double mx = game_.mouseRoomX(), my = game_.mouseRoomY();
-        for (Instance* i : updateOrder(false))
+        for (Instance* i : phaseOrder())
             if (i->alive_ && i->active_ && i->hasMask() && collide::point(*i, mx, my)) i->onMousePressed(b);
     }
 }
@@ -272,13 +295,13 @@ void FrameLoop::step() {
     }
     deliverSystemEvents();
     deliverMouse();
-    runPhase(&Instance::onBeginStep);
+    runPhase<&Instance::onBeginStep>();
     runTimers();
     deliverKeyPresses();
-    runPhase(&Instance::onStep);
+    runPhase<&Instance::onStep>();
     runMotion();
     runContacts();
-    runPhase(&Instance::onEndStep);
+    runPhase<&Instance::onEndStep>();
     runAnimation();
     game_.rooms().followViews();
     DrawState& draw = game_.draw_;

@@ -34,7 +34,12 @@ public:
 
 private:
     void finishGame();  // game-end handlers, once
-    void runPhase(void (Instance::*fn)());
+    // updateOrder(false), kept from one phase to the next while no instance is created,
+    // freed, suspended or woken. Only the phases call it, between handlers, so the list
+    // a phase walks stays put under it.
+    const std::vector<Instance*>& phaseOrder();
+    std::vector<Instance*> collectOrder(bool includeNew) const;
+    template <void (Instance::*Handler)()> void runPhase();
     void runTimers();
     void runMotion();
     void runContacts();
@@ -55,9 +60,9 @@ private:
     long long frame_ = 0;
     std::deque<std::chrono::steady_clock::time_point> frameTimes_;
     double realFps_ = 0;
-    // updateOrder(false) of this frame, until an instance is created, freed, suspended or woken.
-    mutable long long orderStamp_ = -1, orderFrame_ = -1;
-    mutable std::vector<Instance*> orderCache_;
+    long long orderStamp_ = -1, orderFrame_ = -1;
+    std::vector<Instance*> orderCache_;
+    std::vector<Instance*> drawOrder_;  // the draw passes' list, kept to spare its allocation
 };
 
 }  // namespace gd

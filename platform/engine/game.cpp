@@ -98,13 +98,11 @@ void Game::linkKinds() const {
     kindsLinked_ = true;
 }
 
-const Kind* Game::kind(std::string_view name) const {
+const Kind* Game::lookUpKind(std::string_view name) const {
     linkKinds();
-    KindMemo& memo = kindMemo_[(reinterpret_cast<std::uintptr_t>(name.data()) >> 3 ^ name.size()) & 15];
-    if (memo.at == name.data() && memo.kind->name == name) return memo.kind;
     auto it = kindByName_.find(name);
     if (it == kindByName_.end()) return nullptr;
-    memo = KindMemo{name.data(), it->second};
+    kindMemo_[memoSlot(name)] = KindMemo{name.data(), name.size(), it->second};
     return it->second;
 }
 

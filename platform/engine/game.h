@@ -84,7 +84,12 @@ public:
     // own class as `static void describe(gd::KindBuilder<T>& b)`.
     template <class T>
     KindBuilder<T> addDescribed(const std::string& name, const std::string& parent = "", int number = -1);
-    const Kind* kind(std::string_view name) const;
+    const Kind* kind(std::string_view name) const {
+        const KindMemo& m = kindMemo_[memoSlot(name)];
+        if (m.at == name.data() && m.kind && m.size == name.size() && kindsLinked_ && sameText(m.kind->name.data(), name))
+            return m.kind;
+        return lookUpKind(name);
+    }
     const Kind* kindByNumber(int number) const;
     template <class T> const Kind* kindOf() const;
     const std::vector<std::unique_ptr<Kind>>& kinds() const { return kinds_; }
@@ -303,7 +308,18 @@ private:
     friend class FrameLoop;  // the draw passes and the first link of the kinds
     void registerKind(std::unique_ptr<Kind> k, int number);
     void linkKinds() const;
+    const Kind* lookUpKind(std::string_view name) const;  // and remembers the answer
+    static size_t memoSlot(std::string_view name) {
+        return (reinterpret_cast<std::uintptr_t>(name.data()) >> 3 ^ name.size()) & 15;
+    }
+    // Kind names are short: a plain loop beats a call to memcmp.
+    static bool sameText(const char* a, std::string_view b) {
+        for (size_t n = 0; n < b.size(); ++n)
+            if (a[n] != b[n]) return false;
+        return true;
+    }
     void pushDraw(DrawCmd c);
+    DrawCmd* newDraw();  // a command at the end of the frame's list; nullptr outside the draw passes
     void drawTiles(const TileRect& t);
     void drawSpriteInfo(const SpriteInfo* s, double frame, double x, double y, double xs, double ys, double angle,
                         Colour c, double alpha);
@@ -325,6 +341,7 @@ private:
     // a few recent answers keyed by where the name lies spare the hash (checked by content).
     struct KindMemo {
         const char* at = nullptr;
+        size_t size = 0;
         const Kind* kind = nullptr;
     };
     mutable std::array<KindMemo, 16> kindMemo_{};

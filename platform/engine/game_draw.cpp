@@ -37,6 +37,13 @@ void Game::pushDraw(DrawCmd c) {
     draw_.list.push_back(std::move(c));
 }
 
+DrawCmd* Game::newDraw() {
+    if (!draw_.inPass) return nullptr;
+    DrawCmd& d = draw_.list.emplace_back();
+    d.view = draw_.view;
+    return &d;
+}
+
 void Game::drawSprite(int spr, double frame, double x, double y) {
     drawSpriteExt(spr, frame, x, y, 1, 1, 0, kWhite, draw_.alpha);
 }
@@ -48,20 +55,20 @@ void Game::drawSpriteExt(int spr, double frame, double x, double y, double xs, d
 
 void Game::drawSpriteInfo(const SpriteInfo* s, double frame, double x, double y, double xs, double ys, double angle,
                           Colour c, double alpha) {
-    if (!s || !draw_.inPass) return;
-    DrawCmd d;
-    d.op = DrawOp::Sprite;
-    d.asset = s->number;
-    d.frame = static_cast<int>(std::floor(frame)) % s->frames;
-    if (d.frame < 0) d.frame += s->frames;
-    d.x = x;
-    d.y = y;
-    d.xscale = xs;
-    d.yscale = ys;
-    d.angle = angle;
-    d.colour = c;
-    d.alpha = alpha;
-    pushDraw(std::move(d));
+    if (!s) return;
+    DrawCmd* d = newDraw();  // built in place: every visible instance draws one each frame
+    if (!d) return;
+    d->op = DrawOp::Sprite;
+    d->asset = s->number;
+    d->frame = (frame >= 0 ? static_cast<int>(frame) : static_cast<int>(std::floor(frame))) % s->frames;
+    if (d->frame < 0) d->frame += s->frames;
+    d->x = x;
+    d->y = y;
+    d->xscale = xs;
+    d->yscale = ys;
+    d->angle = angle;
+    d->colour = c;
+    d->alpha = alpha;
 }
 
 void Game::drawTiles(const TileRect& t) {

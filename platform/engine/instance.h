@@ -183,6 +183,16 @@ private:
             computeMask();
     }
     void computeMask() const;
+    // hasMask() and bbox() in one: false without a mask.
+    bool maskBox(Rect& out) const {
+        if (mask_index == kNoMask) return false;
+        refreshMask();
+        if (!maskCache_.has) return false;
+        const Rect& m = maskCache_.box;
+        out = Rect{x + m.left, y + m.top, x + m.right, y + m.bottom};
+        return true;
+    }
+    bool polygonMask() const { return maskShape_ && maskShape_->isPoly(); }
     Rect scaledBox(double l, double t, double r, double b) const;
     mutable MaskCache maskCache_;
     mutable int infoFor_ = -3;

@@ -30,7 +30,7 @@ Instance* InstanceStore::spawn(const Kind& k, double x, double y, int id, bool r
     p->still_ = still || k.still;
     if (p->still_) {
         if (ix.grid.empty()) gridSlots_.push_back(k.slot);
-        ix.grid.add(p);
+        ix.grid.add(p, p->seq_);
     } else {
         ix.moving.push_back(p);
     }
@@ -244,6 +244,8 @@ void InstanceStore::activateAll() {
 
 // ---- collisions --------------------------------------------------------------------
 
+// test(instance) decides once the boxes meet area; most masks are boxes, so the box is
+// worked out once per candidate and the polygon path is taken only when a mask is one.
 template <class F>
 Instance* InstanceStore::queryKind(std::string_view kindName, const Rect& area, const Instance* notMe, F&& test) const {
     const Kind* k = game_.kind(kindName);
@@ -251,35 +253,48 @@ Instance* InstanceStore::queryKind(std::string_view kindName, const Rect& area, 
     for (const Kind* d : k->descendants) {
         KindInstances& ix = byKind_[d->slot];
         Instance* best = nullptr;
+        Rect box;
         for (Instance* i : ix.moving)
-            if (i->alive_ && i->active_ && i != notMe && i->hasMask() && test(*i)) {
+            if (i->alive_ && i->active_ && i != notMe && i->maskBox(box) && box.overlaps(area) && test(*i)) {
                 best = i;
                 break;
             }
-        if (!ix.grid.empty())
-            ix.grid.visit(area, [&](Instance* i) {
-                if (best && i->seq_ >= best->seq_) return;
-                if (i->alive_ && i->active_ && i != notMe && i->hasMask() && test(*i)) best = i;
+        if (!ix.grid.empty()) {
+            long long bestSeq = best ? best->seq_ : 0;
+            ix.grid.visit(area, [&](Instance* i, long long seq) {
+                if (best && seq >= bestSeq) return;
+                if (i->alive_ && i->active_ && i != notMe && i->maskBox(box) && box.overlaps(area) && test(*i)) {
+                    best = i;
+                    bestSeq = seq;
+                }
             });
+        }
         if (best) return best;
     }
     return nullptr;
 }
 
 Instance* InstanceStore::collisionPoint(double x, double y, std::string_view kindName, const Instance* notMe) const {
-    return queryKind(kindName, Rect{x, y, x, y}, notMe, [&](const Instance& i) { return collide::point(i, x, y); });
+    return queryKind(kindName, Rect{x, y, x, y}, notMe, [&](const Instance& i) {
+        return !i.polygonMask() || collide::point(i, x, y);
+    });
 }
 
 Instance* InstanceStore::collisionRect(double l, double t, double r, double b, std::string_view kindName,
-                              const Instance* notMe) const {
+                                       const Instance* notMe) const {
     Rect box{std::min(l, r), std::min(t, b), std::max(l, r), std::max(t, b)};
-    return queryKind(kindName, box, notMe, [&](const Instance& i) { return collide::rect(i, box); });
+    return queryKind(kindName, box, notMe, [&](const Instance& i) {
+        return !i.polygonMask() || collide::rect(i, box);
+    });
 }
 
 Instance* InstanceStore::meetingAt(const Instance& self, double x, double y, std::string_view kindName) const {
     if (!self.hasMask()) return nullptr;
     Rect box = self.bboxAt(x, y);
-    return queryKind(kindName, box, &self, [&](const Instance& i) { return collide::instances(self, x, y, i); });
+    bool poly = self.polygonMask();
+    return queryKind(kindName, box, &self, [&](const Instance& i) {
+        return (!poly && !i.polygonMask()) || collide::instances(self, x, y, i);
+    });
 }
 
 // Still instances that moved after all are found again from the next phase on.
