@@ -185,7 +185,7 @@ void StillGrid::rebuild() {
     std::vector<unsigned> fill(cellStart_.begin(), cellStart_.end() - 1);
     for (const Member& m : members_)
         if (m.box.right >= m.box.left)
-            eachCell(m.box, [&](size_t c) { entries_[fill[c]++] = Entry{m.box, m.inst, m.seq}; });
+            eachCell(m.box, [&](size_t c) { entries_[fill[c]++] = Entry{m.inst, m.seq}; });
 }
 
 }  // namespace gd

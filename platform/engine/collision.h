@@ -33,9 +33,10 @@ bool point(const Instance& b, double x, double y);
 // Instances that never move, bucketed by the cells their boxes cover. The owner marks it
 // unchecked at the end of each phase; the next visit then sees whether a member moved after
 // all (or lost its mask) and rebuilds, so such a change shows from the next phase on.
-// Each cell holds its members' boxes and creation order, so a query passes over the ones
-// it cannot touch without reaching the instances themselves. Boxes meet as Rect::overlaps
-// says (inclusive edges), so a box sits in the cells of its edges and those between.
+// Each cell holds its members in creation order with that order beside them, so a query
+// passes over the later ones without reaching the instances themselves. Boxes meet as
+// Rect::overlaps says (inclusive edges), so a box sits in the cells of its edges and those
+// between. The caller tests each member's live box: a changed scale shows at once.
 class StillGrid {
 public:
     void add(Instance* i, long long seq) { members_.push_back({i, seq, {}}); stale_ = true; }
@@ -43,8 +44,8 @@ public:
     void markStale() { stale_ = true; }
     void markUnchecked() { checked_ = false; }
     bool empty() const { return members_.empty(); }
-    // Calls fn(instance, seq) for every member whose box (as last checked) meets box, in
-    // creation order within a cell; a member spanning several cells may come more than once.
+    // Calls fn(instance, seq) for every member in the cells that box meets, in creation
+    // order within a cell; a member spanning several cells may come more than once.
     template <class F> void visit(const Rect& box, F&& fn);
 
 private:
@@ -55,7 +56,6 @@ private:
         Rect box;       // empty (right < left) without a mask
     };
     struct Entry {
-        Rect box;
         Instance* inst;
         long long seq;
     };
@@ -84,7 +84,7 @@ template <class F> void StillGrid::visit(const Rect& box, F&& fn) {
         for (int cx = x0; cx <= x1; ++cx)
             for (unsigned e = row[cx], end = row[cx + 1]; e < end; ++e) {
                 const Entry& en = entries_[e];
-                if (en.box.overlaps(box)) fn(en.inst, en.seq);
+                fn(en.inst, en.seq);
             }
     }
 }
