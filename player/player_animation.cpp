@@ -119,8 +119,7 @@ void Player::onDrawGui() {
         g.setFont("mars_overworld");
         g.setHAlign(gd::HAlign::Left);
         g.setVAlign(gd::VAlign::Top);
-        // The engine runs at a fixed 30 frames per second.
-        std::string text = "FPS : " + std::to_string(gd::Game::kFps) + "#Instances : " +
+        std::string text = "FPS : " + std::to_string(std::lround(g.realFrameRate())) + "#Instances : " +
                            std::to_string(g.activeCount()) + "#Pings : " + std::to_string(avatar_svc::ping(g)) +
                            "ms#Room: " + g.room().name;
         outlined(g, 9, 9, text, 8421376);

@@ -121,17 +121,21 @@ bool point(const Instance& b, double x, double y) {
 
 void StillGrid::removeGone() {
     size_t before = members_.size();
-    members_.erase(std::remove_if(members_.begin(), members_.end(), [](const auto& m) { return !m.first->alive(); }),
+    members_.erase(std::remove_if(members_.begin(), members_.end(), [](const Member& m) { return !m.inst->alive(); }),
                    members_.end());
     if (members_.size() != before) stale_ = true;
 }
 
+namespace {
+Rect gridBox(const Instance& i) { return i.hasMask() ? i.bbox() : Rect{0, 0, -1, -1}; }
+}  // namespace
+
 void StillGrid::check() {
     checked_ = true;
     if (stale_) return;
-    for (const auto& [i, box] : members_) {
-        Rect now = i->hasMask() ? i->bbox() : Rect{0, 0, -1, -1};
-        if (now.left != box.left || now.top != box.top || now.right != box.right || now.bottom != box.bottom) {
+    for (const Member& m : members_) {
+        Rect now = gridBox(*m.inst);
+        if (now.left != m.box.left || now.top != m.box.top || now.right != m.box.right || now.bottom != m.box.bottom) {
             stale_ = true;
             return;
         }
@@ -141,13 +145,15 @@ void StillGrid::check() {
 void StillGrid::rebuild() {
     stale_ = false;
     checked_ = true;
-    cells_.clear();
+    cellStart_.clear();
+    entries_.clear();
     cols_ = rows_ = 0;
     bool any = false;
     double l = 0, t = 0, r = 0, b = 0;
-    for (auto& [i, box] : members_) {
-        box = i->hasMask() ? i->bbox() : Rect{0, 0, -1, -1};  // an empty box: no mask, no cell
-        if (box.right < box.left) continue;
+    for (Member& m : members_) {
+        m.box = gridBox(*m.inst);
+        const Rect& box = m.box;
+        if (box.right < box.left) continue;  // no mask, no cell
         if (!any) {
             l = box.left, t = box.top, r = box.right, b = box.bottom;
             any = true;
@@ -163,13 +169,23 @@ void StillGrid::rebuild() {
     originY_ = t;
     cols_ = std::clamp(static_cast<int>(std::ceil((r - l) / kCell)) + 1, 1, kMaxSide);
     rows_ = std::clamp(static_cast<int>(std::ceil((b - t) / kCell)) + 1, 1, kMaxSide);
-    cells_.resize(static_cast<size_t>(cols_) * rows_);
-    for (const auto& [i, box] : members_) {
-        if (box.right < box.left) continue;
-        int x0 = cellX(box.left), x1 = cellX(box.right + 1), y0 = cellY(box.top), y1 = cellY(box.bottom + 1);
+    // Two passes over the members: count each cell's entries, then place them, so every
+    // cell's entries lie side by side in creation order.
+    size_t cells = static_cast<size_t>(cols_) * rows_;
+    cellStart_.assign(cells + 1, 0);
+    auto eachCell = [&](const Rect& box, auto&& fn) {
+        int x0 = cellX(box.left), x1 = cellX(box.right), y0 = cellY(box.top), y1 = cellY(box.bottom);
         for (int cy = y0; cy <= y1; ++cy)
-            for (int cx = x0; cx <= x1; ++cx) cells_[static_cast<size_t>(cy) * cols_ + cx].push_back(i);
-    }
+            for (int cx = x0; cx <= x1; ++cx) fn(static_cast<size_t>(cy) * cols_ + cx);
+    };
+    for (const Member& m : members_)
+        if (m.box.right >= m.box.left) eachCell(m.box, [&](size_t c) { ++cellStart_[c + 1]; });
+    for (size_t c = 0; c < cells; ++c) cellStart_[c + 1] += cellStart_[c];
+    entries_.resize(cellStart_[cells]);
+    std::vector<unsigned> fill(cellStart_.begin(), cellStart_.end() - 1);
+    for (const Member& m : members_)
+        if (m.box.right >= m.box.left)
+            eachCell(m.box, [&](size_t c) { entries_[fill[c]++] = Entry{m.inst, m.seq}; });
 }
 
 }  // namespace gd

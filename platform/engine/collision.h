@@ -30,29 +30,44 @@ bool rect(const Instance& b, const Rect& r);
 bool point(const Instance& b, double x, double y);
 }  // namespace collide
 
-// Instances that never move, bucketed by the cells their boxes cover. Members are kept
-// in creation order. The owner marks it stale when its members change; check() rebuilds
-// it when a member has moved after all (seen at the next phase, not mid-handler).
+// Instances that never move, bucketed by the cells their boxes cover. The owner marks it
+// unchecked at the end of each phase; the next visit then sees whether a member moved after
+// all (or lost its mask) and rebuilds, so such a change shows from the next phase on.
+// Each cell holds its members in creation order with that order beside them, so a query
+// passes over the later ones without reaching the instances themselves. Boxes meet as
+// Rect::overlaps says (inclusive edges), so a box sits in the cells of its edges and those
+// between. The caller tests each member's live box: a changed scale shows at once.
 class StillGrid {
 public:
-    void add(Instance* i) { members_.push_back({i, {}}); stale_ = true; }
+    void add(Instance* i, long long seq) { members_.push_back({i, seq, {}}); stale_ = true; }
     void removeGone();
     void markStale() { stale_ = true; }
     void markUnchecked() { checked_ = false; }
     bool empty() const { return members_.empty(); }
-    // Calls fn(instance) for every member whose cell range meets box, possibly more than once.
+    // Calls fn(instance, seq) for every member in the cells that box meets, in creation
+    // order within a cell; a member spanning several cells may come more than once.
     template <class F> void visit(const Rect& box, F&& fn);
 
 private:
     static constexpr double kCell = 128;
+    struct Member {
+        Instance* inst;
+        long long seq;  // creation order
+        Rect box;       // empty (right < left) without a mask
+    };
+    struct Entry {
+        Instance* inst;
+        long long seq;
+    };
     void rebuild();
     void check();
     int cellX(double x) const { return clampCell((x - originX_) * (1 / kCell), cols_); }
     int cellY(double y) const { return clampCell((y - originY_) * (1 / kCell), rows_); }
     static int clampCell(double c, int n) { return c < 0 ? 0 : c >= n ? n - 1 : static_cast<int>(c); }
 
-    std::vector<std::pair<Instance*, Rect>> members_;
-    std::vector<std::vector<Instance*>> cells_;
+    std::vector<Member> members_;
+    std::vector<unsigned> cellStart_;  // cell c holds entries_[cellStart_[c] .. cellStart_[c + 1])
+    std::vector<Entry> entries_;
     double originX_ = 0, originY_ = 0;
     int cols_ = 0, rows_ = 0;
     bool stale_ = true;
@@ -63,10 +78,15 @@ template <class F> void StillGrid::visit(const Rect& box, F&& fn) {
     if (!checked_) check();
     if (stale_) rebuild();
     if (cols_ == 0) return;
-    int x0 = cellX(box.left), x1 = cellX(box.right + 1), y0 = cellY(box.top), y1 = cellY(box.bottom + 1);
-    for (int cy = y0; cy <= y1; ++cy)
+    int x0 = cellX(box.left), x1 = cellX(box.right), y0 = cellY(box.top), y1 = cellY(box.bottom);
+    for (int cy = y0; cy <= y1; ++cy) {
+        const unsigned* row = cellStart_.data() + static_cast<size_t>(cy) * cols_;
         for (int cx = x0; cx <= x1; ++cx)
-            for (Instance* i : cells_[static_cast<size_t>(cy) * cols_ + cx]) fn(i);
+            for (unsigned e = row[cx], end = row[cx + 1]; e < end; ++e) {
+                const Entry& en = entries_[e];
+                fn(en.inst, en.seq);
+            }
+    }
 }
 
 }  // namespace gd

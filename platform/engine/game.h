@@ -2,9 +2,11 @@
 // The one object that owns a running game: kinds, instances, rooms, views,
 // drawing, sound, input, settings, random numbers, scripts and global values.
 // Nothing lives outside it, so two games run side by side in one process.
-#include <any>
-#include <chrono>
-#include <deque>
+// Each mechanism is a member of its own behind the short forwarders below: the instances
+// with their queries, suspension and collisions (instanceStore()), rooms and room changes
+// (rooms()), the frame loop and its phases (frameLoop()), sounds (sounds()) and scripts
+// with globals (scripts()). Drawing calls and the system calls are in game_draw.cpp and
+// game_system.cpp.
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -22,11 +24,16 @@
 #include "collision.h"
 #include "draw.h"
 #include "fonts.h"
+#include "frame_loop.h"
 #include "ini.h"
 #include "input.h"
 #include "instance.h"
+#include "instance_store.h"
 #include "kind.h"
 #include "room.h"
+#include "rooms.h"
+#include "scripts.h"
+#include "sound.h"
 #include "value.h"
 
 namespace gd {
@@ -43,11 +50,19 @@ struct GameConfig {
     int screenW = 640, screenH = 480;
 };
 
-using Script = std::function<Value(Game&, Instance* self, const std::vector<Value>& args)>;
 
-struct PathDef {
-    std::vector<std::pair<double, double>> points;
-    bool closed = false;
+// The drawing state the game's scripts set (colour, alpha, font, alignment) and the frame's
+// draw list, owned by the game and reached through its drawing calls.
+struct DrawState {
+    std::vector<DrawCmd> list;
+    int view = -1;  // the view being drawn, -1 the overlay
+    Colour colour = kWhite;
+    double alpha = 1;
+    int font = -1;
+    HAlign halign = HAlign::Left;
+    VAlign valign = VAlign::Top;
+    int overlayW = 640, overlayH = 480;
+    bool inPass = false;  // drawing outside the draw passes shows nothing
 };
 
 class Game {
@@ -69,100 +84,127 @@ public:
     // own class as `static void describe(gd::KindBuilder<T>& b)`.
     template <class T>
     KindBuilder<T> addDescribed(const std::string& name, const std::string& parent = "", int number = -1);
-    const Kind* kind(std::string_view name) const;
+    const Kind* kind(std::string_view name) const {
+        const KindMemo& m = kindMemo_[memoSlot(name)];
+        if (m.at == name.data() && m.kind && m.size == name.size() && kindsLinked_ && sameText(m.kind->name.data(), name))
+            return m.kind;
+        return lookUpKind(name);
+    }
     const Kind* kindByNumber(int number) const;
     template <class T> const Kind* kindOf() const;
     const std::vector<std::unique_ptr<Kind>>& kinds() const { return kinds_; }
 
     // ---- instances ----------------------------------------------------------
+    // Forwarders to instanceStore(), which owns them.
     // Creates and runs onCreate at once. May return an instance already destroyed by its create.
-    Instance* create(std::string_view kind, double x = 0, double y = 0);
-    Instance* createByNumber(int number, double x = 0, double y = 0);
+    Instance* create(std::string_view kind, double x = 0, double y = 0) { return store_.create(kind, x, y); }
+    Instance* createByNumber(int number, double x = 0, double y = 0) { return store_.createByNumber(number, x, y); }
     template <class T> T* create(double x = 0, double y = 0);
-    Instance* find(int id) const;  // alive and active, else nullptr
-    Instance* findAny(int id) const;  // alive, suspended or not
+    Instance* find(int id) const { return store_.find(id); }        // alive and active, else nullptr
+    Instance* findAny(int id) const { return store_.findAny(id); }  // alive, suspended or not
     template <class T> T* findAs(int id) const { return dynamic_cast<T*>(find(id)); }
 
     // Queries by kind include derived kinds and skip gone and suspended instances.
     bool exists(std::string_view kind) const { return first(kind) != nullptr; }
-    int count(std::string_view kind) const;
-    Instance* first(std::string_view kind) const;
-    std::vector<Instance*> all(std::string_view kind) const;  // creation order
+    int count(std::string_view kind) const { return store_.count(kind); }
+    Instance* first(std::string_view kind) const { return store_.first(kind); }
+    std::vector<Instance*> all(std::string_view kind) const { return store_.all(kind); }  // creation order
     template <class T> T* first() const;
     template <class T> int count() const;
     template <class T> std::vector<T*> all() const;
     template <class T, class F> void each(F&& fn) const { for (T* i : all<T>()) if (i->alive()) fn(*i); }
-    void destroyAll(std::string_view kind);
-    int activeCount() const;
-    int instanceCount() const;  // alive, suspended included
-    const std::vector<std::unique_ptr<Instance>>& instances() const { return instances_; }
+    void destroyAll(std::string_view kind) { store_.destroyAll(kind); }
+    int activeCount() const { return store_.activeCount(); }
+    int instanceCount() const { return store_.instanceCount(); }  // alive, suspended included
+    const std::vector<std::unique_ptr<Instance>>& instances() const { return store_.list(); }
 
     // Fields by name, as a placed instance's settings are applied ("text[1]" reaches an array).
-    void applySettings(Instance& inst, const std::vector<std::pair<std::string, Value>>& settings);
+    void applySettings(Instance& inst, const std::vector<std::pair<std::string, Value>>& settings) {
+        store_.applySettings(inst, settings);
+    }
 
     // Custom events, synchronously; nothing happens on a gone or suspended instance.
-    void perform(Instance* inst, int userEvent);
-    void performAll(std::string_view kind, int userEvent);
+    void perform(Instance* inst, int userEvent) { store_.perform(inst, userEvent); }
+    void performAll(std::string_view kind, int userEvent) { store_.performAll(kind, userEvent); }
 
     // ---- suspension ---------------------------------------------------------
-    void deactivateRegion(double l, double t, double w, double h, bool inside, const Instance* spare = nullptr);
-    void activateRegion(double l, double t, double w, double h, bool inside);
-    void deactivateKind(std::string_view kind);
-    void activateKind(std::string_view kind);
-    void deactivateInstance(Instance* i);
-    void activateInstance(int id);
-    void deactivateAllExcept(const std::vector<std::string>& keep, const Instance* spare = nullptr);
-    void activateAll();
+    void deactivateRegion(double l, double t, double w, double h, bool inside, const Instance* spare = nullptr) {
+        store_.deactivateRegion(l, t, w, h, inside, spare);
+    }
+    void activateRegion(double l, double t, double w, double h, bool inside) {
+        store_.activateRegion(l, t, w, h, inside);
+    }
+    void deactivateKind(std::string_view kind) { store_.deactivateKind(kind); }
+    void activateKind(std::string_view kind) { store_.activateKind(kind); }
+    void deactivateInstance(Instance* i) { store_.deactivateInstance(i); }
+    void activateInstance(int id) { store_.activateInstance(id); }
+    void deactivateAllExcept(const std::vector<std::string>& keep, const Instance* spare = nullptr) {
+        store_.deactivateAllExcept(keep, spare);
+    }
+    void activateAll() { store_.activateAll(); }
 
     // ---- collisions ---------------------------------------------------------
-    Instance* collisionPoint(double x, double y, std::string_view kind, const Instance* notMe = nullptr) const;
+    Instance* collisionPoint(double x, double y, std::string_view kind, const Instance* notMe = nullptr) const {
+        return store_.collisionPoint(x, y, kind, notMe);
+    }
     Instance* collisionRect(double l, double t, double r, double b, std::string_view kind,
-                            const Instance* notMe = nullptr) const;
-    Instance* meetingAt(const Instance& self, double x, double y, std::string_view kind) const;
+                            const Instance* notMe = nullptr) const {
+        return store_.collisionRect(l, t, r, b, kind, notMe);
+    }
+    Instance* meetingAt(const Instance& self, double x, double y, std::string_view kind) const {
+        return store_.meetingAt(self, x, y, kind);
+    }
+    InstanceStore& instanceStore() { return store_; }
+    const InstanceStore& instanceStore() const { return store_; }
 
     // ---- rooms --------------------------------------------------------------
-    RoomDef& defineRoom(int number);                 // name from the RoomNumberTable
-    RoomDef& defineRoom(const std::string& name);
-    bool roomExists(int number) const;               // in the RoomNumberTable
-    bool roomDefined(int number) const { return roomDefs_.count(number) != 0; }  // some subsystem built it
-    int roomNumber(std::string_view name) const;     // -1 when unknown
-    std::string roomName(int number) const;          // "" when unknown
-    const RoomDef& room() const { return current_; }
-    int roomIndex() const { return current_.number; }
-    int roomWidth() const { return current_.width; }
-    int roomHeight() const { return current_.height; }
-    void gotoRoom(int number);                       // at the next safe point; unknown rooms ignored
-    bool roomChangePending() const { return pendingRoom_ >= 0; }
-    void restart();                                  // game restart: everything goes, first room again
-    void end();                                      // game end at the next safe point
-    bool ended() const { return ended_; }
-    void setFirstRoom(int number) { firstRoom_ = number; }
-
-    View& view(int n) { return views_[n & 1]; }
-    int currentView() const { return currentView_; }  // which view is being drawn, -1 overlay
-    std::vector<BackgroundLayer>& backgrounds() { return backgrounds_; }
+    // Forwarders to rooms(), which owns them.
+    RoomDef& defineRoom(int number) { return rooms_.define(number); }  // name from the RoomNumberTable
+    RoomDef& defineRoom(const std::string& name) { return rooms_.define(name); }
+    bool roomExists(int number) const { return rooms_.exists(number); }    // in the RoomNumberTable
+    bool roomDefined(int number) const { return rooms_.defined(number); }  // some subsystem built it
+    int roomNumber(std::string_view name) const { return rooms_.number(name); }  // -1 when unknown
+    std::string roomName(int number) const { return rooms_.name(number); }       // "" when unknown
+    const RoomDef& room() const { return rooms_.current(); }
+    int roomIndex() const { return rooms_.current().number; }
+    int roomWidth() const { return rooms_.current().width; }
+    int roomHeight() const { return rooms_.current().height; }
+    void gotoRoom(int number) { rooms_.go(number); }  // at the next safe point; unknown rooms ignored
+    bool roomChangePending() const { return rooms_.changePending(); }
+    void setFirstRoom(int number) { rooms_.setFirst(number); }
+    View& view(int n) { return rooms_.view(n); }
+    int currentView() const { return draw_.view; }  // which view is being drawn, -1 overlay
+    std::vector<BackgroundLayer>& backgrounds() { return rooms_.backgrounds(); }
+    Rooms& rooms() { return rooms_; }
+    const Rooms& rooms() const { return rooms_; }
 
     // ---- the frame ----------------------------------------------------------
-    void start();             // enters the first room
-    void step();              // one frame: input already fed
-    bool runFrame();          // poll, step, present, wait; false when done
-    long long frame() const { return frame_; }
-    static constexpr int kFps = 30;
+    // Forwarders to frameLoop(), which owns it.
+    void start() { loop_.start(); }             // enters the first room
+    void step() { loop_.step(); }               // one frame: input already fed
+    bool runFrame() { return loop_.runFrame(); }  // poll, step, present, wait; false when done
+    long long frame() const { return loop_.frame(); }
+    static constexpr int kFps = FrameLoop::kFps;
     // Frames per second as measured over the last second of steps (0 before two frames).
-    double realFrameRate() const { return realFps_; }
+    double realFrameRate() const { return loop_.realFrameRate(); }
+    void restart() { loop_.restart(); }  // game restart: everything goes, first room again
+    void end() { loop_.end(); }          // game end at the next safe point
+    bool ended() const { return loop_.ended(); }
+    FrameLoop& frameLoop() { return loop_; }
+    const FrameLoop& frameLoop() const { return loop_; }
 
     // ---- drawing (state as in the game's scripts) ----------------------------
-    void setColour(Colour c) { drawColour_ = c; }
-    Colour colour() const { return drawColour_; }
-    void setAlpha(double a) { drawAlpha_ = a; }
-    double alpha() const { return drawAlpha_; }
-    void setFont(int font) { drawFont_ = font; }
+    void setColour(Colour c) { draw_.colour = c; }
+    Colour colour() const { return draw_.colour; }
+    void setAlpha(double a) { draw_.alpha = a; }
+    double alpha() const { return draw_.alpha; }
+    void setFont(int font) { draw_.font = font; }
     void setFont(std::string_view name);
-    int font() const { return drawFont_; }
-    void setHAlign(HAlign h) { halign_ = h; }
-    void setVAlign(VAlign v) { valign_ = v; }
-    HAlign hAlign() const { return halign_; }
-    VAlign vAlign() const { return valign_; }
+    int font() const { return draw_.font; }
+    void setHAlign(HAlign h) { draw_.halign = h; }
+    void setVAlign(VAlign v) { draw_.valign = v; }
+    HAlign hAlign() const { return draw_.halign; }
+    VAlign vAlign() const { return draw_.valign; }
 
     void drawSprite(int sprite, double frame, double x, double y);
     void drawSpriteExt(int sprite, double frame, double x, double y, double xs, double ys, double angle,
@@ -184,30 +226,32 @@ public:
     double textWidth(std::string_view text, int font) const;
     double textHeight(std::string_view text, int font) const;
     const Fonts& fonts() const { return fonts_; }
-    const std::vector<DrawCmd>& drawList() const { return draws_; }
-    void setOverlaySize(int w, int h) { overlayW_ = w; overlayH_ = h; }
-    int overlayWidth() const { return overlayW_; }
-    int overlayHeight() const { return overlayH_; }
+    const std::vector<DrawCmd>& drawList() const { return draw_.list; }
+    void setOverlaySize(int w, int h) { draw_.overlayW = w; draw_.overlayH = h; }
+    int overlayWidth() const { return draw_.overlayW; }
+    int overlayHeight() const { return draw_.overlayH; }
     int spriteNumber(std::string_view name) const { return assets_.sprites.number(name); }
     const SpriteInfo* sprite(int number) const { return assets_.sprites.byNumber(number); }
 
     // ---- sound --------------------------------------------------------------
-    int playSound(int sound, int priority = 0, bool loop = false);  // handle, -1 for an unknown sound
-    int playSound(std::string_view name, int priority = 0, bool loop = false);
+    // Forwarders to sounds(), which owns them.
+    int playSound(int sound, int priority = 0, bool loop = false) { return sound_.play(sound, priority, loop); }
+    int playSound(std::string_view name, int priority = 0, bool loop = false) { return sound_.play(name, priority, loop); }
     int soundNumber(std::string_view name) const { return assets_.sounds.number(name); }
-    bool soundIsPlaying(int soundOrHandle) const;
-    void stopSound(int soundOrHandle);
-    void stopAllSounds();
-    void stopGroup(int group);
-    void setPitch(int soundOrHandle, double pitch);
-    void setGain(int soundOrHandle, double gain);
-    void pauseSound(int soundOrHandle);
-    void resumeSound(int soundOrHandle);
-    void setGroupGain(int group, double gain);
-    double groupGain(int group) const { return groupGain_[group & 1]; }
+    bool soundIsPlaying(int soundOrHandle) const { return sound_.isPlaying(soundOrHandle); }
+    void stopSound(int soundOrHandle) { sound_.stop(soundOrHandle); }
+    void stopAllSounds() { sound_.stopAll(); }
+    void stopGroup(int group) { sound_.stopGroup(group); }
+    void setPitch(int soundOrHandle, double pitch) { sound_.setPitch(soundOrHandle, pitch); }
+    void setGain(int soundOrHandle, double gain) { sound_.setGain(soundOrHandle, gain); }
+    void pauseSound(int soundOrHandle) { sound_.pause(soundOrHandle); }
+    void resumeSound(int soundOrHandle) { sound_.resume(soundOrHandle); }
+    void setGroupGain(int group, double gain) { sound_.setGroupGain(group, gain); }
+    double groupGain(int group) const { return sound_.groupGain(group); }
     bool groupLoaded(int /*group*/) const { return true; }
-    const std::vector<PlayingSound>& playing() const { return playing_; }
-    std::vector<SoundEvent>& soundLog() { return soundLog_; }
+    const std::vector<PlayingSound>& playing() const { return sound_.playing(); }
+    std::vector<SoundEvent>& soundLog() { return sound_.log(); }
+    Sounds& sounds() { return sound_; }
 
     // ---- input, system ------------------------------------------------------
     Input& input() { return input_; }
@@ -236,19 +280,23 @@ public:
     void randomize(uint64_t seed);
 
     // ---- scripts by number, global values, paths -------------------------------
-    void addScript(const std::string& name, Script fn, int number = -1);  // number from data/scripts.json
-    bool hasScript(int number) const;
-    int scriptNumber(std::string_view name) const;
-    Value callScript(int number, const std::vector<Value>& args = {}, Instance* self = nullptr);
-    Value callScript(std::string_view name, const std::vector<Value>& args = {}, Instance* self = nullptr);
-
-    Value& global(std::string_view name);
-    Value globalOr(std::string_view name, const Value& dflt) const;
-    bool hasGlobal(std::string_view name) const;
-    const std::map<std::string, Value, std::less<>>& globals() const { return globals_; }
-
-    void addPath(const std::string& name, PathDef p) { paths_[name] = std::move(p); }
-    const PathDef* path(const std::string& name) const;
+    // Forwarders to scripts(), which owns them.
+    void addScript(const std::string& name, Script fn, int number = -1) { scripts_.add(name, std::move(fn), number); }
+    bool hasScript(int number) const { return scripts_.has(number); }
+    int scriptNumber(std::string_view name) const { return scripts_.number(name); }
+    Value callScript(int number, const std::vector<Value>& args = {}, Instance* self = nullptr) {
+        return scripts_.call(number, args, self);
+    }
+    Value callScript(std::string_view name, const std::vector<Value>& args = {}, Instance* self = nullptr) {
+        return scripts_.call(name, args, self);
+    }
+    Value& global(std::string_view name) { return scripts_.global(name); }
+    Value globalOr(std::string_view name, const Value& dflt) const { return scripts_.globalOr(name, dflt); }
+    bool hasGlobal(std::string_view name) const { return scripts_.hasGlobal(name); }
+    const std::map<std::string, Value, std::less<>>& globals() const { return scripts_.globals(); }
+    void addPath(const std::string& name, PathDef p) { scripts_.addPath(name, std::move(p)); }
+    const PathDef* path(const std::string& name) const { return scripts_.path(name); }
+    Scripts& scripts() { return scripts_; }
 
     // ---- subsystem state the game's layers attach (service client, presence...) ----
     template <class T> T& ext();  // created on first use
@@ -257,38 +305,24 @@ public:
 
 private:
     friend class Instance;
+    friend class FrameLoop;  // the draw passes and the first link of the kinds
     void registerKind(std::unique_ptr<Kind> k, int number);
-    // The first alive, active instance of a kind or its derived kinds (not notMe, with a mask)
-    // that passes test, searching only still instances whose grid cells meet area.
-    template <class F> Instance* queryKind(std::string_view kind, const Rect& area, const Instance* notMe, F&& test) const;
-    void markGridsUnchecked();
     void linkKinds() const;
-    Instance* spawn(const Kind& k, double x, double y, int id, bool runCreate, bool still = false);
-    void collectGarbage();
-    void enterRoom(int number);
-    void finishGame();  // game-end handlers, once
-    void runPhase(void (Instance::*fn)());
-    std::vector<Instance*> phaseOrder(bool includeNew) const;
-    void runTimers();
-    void runMotion();
-    void runContacts();
-    void runAnimation();
-    void updateViews();
-    void drawViews();
-    void drawOverlay();
-    void deliverSystemEvents();
-    void deliverMouse();
-    void deliverKeyPresses();
-    void measureFrameRate();
+    const Kind* lookUpKind(std::string_view name) const;  // and remembers the answer
+    static size_t memoSlot(std::string_view name) {
+        return (reinterpret_cast<std::uintptr_t>(name.data()) >> 3 ^ name.size()) & 15;
+    }
+    // Kind names are short: a plain loop beats a call to memcmp.
+    static bool sameText(const char* a, std::string_view b) {
+        for (size_t n = 0; n < b.size(); ++n)
+            if (a[n] != b[n]) return false;
+        return true;
+    }
     void pushDraw(DrawCmd c);
+    DrawCmd* newDraw();  // a command at the end of the frame's list; nullptr outside the draw passes
     void drawTiles(const TileRect& t);
-    void createWalls();
     void drawSpriteInfo(const SpriteInfo* s, double frame, double x, double y, double xs, double ys, double angle,
                         Colour c, double alpha);
-    void expireSounds();
-    PlayingSound* findSound(int soundOrHandle);
-    const PlayingSound* findSound(int soundOrHandle) const;
-    void emitSound(SoundEvent e);
 
     GameConfig cfg_;
     Backend* backend_;
@@ -307,6 +341,7 @@ private:
     // a few recent answers keyed by where the name lies spare the hash (checked by content).
     struct KindMemo {
         const char* at = nullptr;
+        size_t size = 0;
         const Kind* kind = nullptr;
     };
     mutable std::array<KindMemo, 16> kindMemo_{};
@@ -315,57 +350,18 @@ private:
     mutable bool kindsLinked_ = false;
     int nextKindNumber_ = 2000;
 
-    std::vector<std::unique_ptr<Instance>> instances_;
-    std::unordered_map<int, Instance*> byId_;
-    struct KindInstances {
-        std::vector<Instance*> all;     // creation order
-        std::vector<Instance*> moving;  // those not in the grid
-        StillGrid grid;
-    };
-    mutable std::vector<KindInstances> byKind_;  // by Kind::slot
-    std::vector<int> gridSlots_;                 // kinds with still instances
-    int nextId_ = 10000000;
-    long long nextSeq_ = 0;
-    bool garbage_ = false;
+    InstanceStore store_{*this};
+    Rooms rooms_{*this};
+    FrameLoop loop_{*this};
 
-    std::map<int, RoomDef> roomDefs_;
-    RoomDef current_;
-    View views_[2];
-    std::vector<BackgroundLayer> backgrounds_;
-    std::vector<TileRect> tiles_;  // the room's, deepest first
-    int pendingRoom_ = -1;
-    int firstRoom_ = 0;
-    bool restartPending_ = false;
-    bool endPending_ = false;
-    bool ended_ = false;
-    bool started_ = false;
-    long long frame_ = 0;
-    std::deque<std::chrono::steady_clock::time_point> frameTimes_;
-    double realFps_ = 0;
-
-    std::vector<DrawCmd> draws_;
-    int currentView_ = -1;
-    Colour drawColour_ = kWhite;
-    double drawAlpha_ = 1;
-    int drawFont_ = -1;
-    HAlign halign_ = HAlign::Left;
-    VAlign valign_ = VAlign::Top;
-    int overlayW_ = 640, overlayH_ = 480;
-    bool inDraw_ = false;
+    DrawState draw_;
     bool fullscreen_ = false;
     std::string clipboard_;
 
-    std::vector<PlayingSound> playing_;
-    std::vector<SoundEvent> soundLog_;
-    int nextHandle_ = 1;
-    double groupGain_[2] = {1, 1};
+    Sounds sound_{*this};
 
     std::mt19937_64 rng_;
-    std::unordered_map<int, std::pair<std::string, Script>> scripts_;
-    std::unordered_map<std::string, int> scriptByName_;
-    int nextScriptNumber_ = 5000;
-    std::map<std::string, Value, std::less<>> globals_;
-    std::unordered_map<std::string, PathDef> paths_;
+    Scripts scripts_{*this};
     std::vector<std::string> debugLog_;
     std::unordered_map<std::type_index, std::shared_ptr<void>> ext_;
 };
@@ -411,27 +407,6 @@ template <class T> std::vector<T*> Game::all() const {
     for (Instance* i : all(k->name))
         if (T* t = dynamic_cast<T*>(i)) out.push_back(t);
     return out;
-}
-template <class F>
-Instance* Game::queryKind(std::string_view kindName, const Rect& area, const Instance* notMe, F&& test) const {
-    const Kind* k = kind(kindName);
-    if (!k) return nullptr;
-    for (const Kind* d : k->descendants) {
-        KindInstances& ix = byKind_[d->slot];
-        Instance* best = nullptr;
-        for (Instance* i : ix.moving)
-            if (i->alive_ && i->active_ && i != notMe && i->hasMask() && test(*i)) {
-                best = i;
-                break;
-            }
-        if (!ix.grid.empty())
-            ix.grid.visit(area, [&](Instance* i) {
-                if (best && i->seq_ >= best->seq_) return;
-                if (i->alive_ && i->active_ && i != notMe && i->hasMask() && test(*i)) best = i;
-            });
-        if (best) return best;
-    }
-    return nullptr;
 }
 template <class T> T& Game::ext() {
     auto& slot = ext_[typeid(T)];

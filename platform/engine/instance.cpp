@@ -19,7 +19,7 @@ bool Instance::isA(std::string_view kindName) const {
 void Instance::destroy() {
     if (!alive_) return;
     alive_ = false;
-    game_->garbage_ = true;
+    game_->instanceStore().markGarbage();
     onDestroy();
 }
 

@@ -1,18 +1,28 @@
 #pragma once
-// The base of every object kind's instances. Lifecycle, in frame order:
-//   onCreate          at once, inside Game::create (the creator may set fields right after)
-//   onBeginStep       early update
-//   onAlarm(n)        a countdown timer reached 0 (it may be re-armed inside); all of an
+// The base of every object kind's instances. The handler lifecycle, once for every kind:
+//   onCreate          at once, inside Game::create or room entry (the creator, or the placed
+//                     settings and per-instance code, set fields right after it returns)
+//   each frame, for active instances created before this frame, in update order
+//   (creation order, kinds with a lower priority first):
+//     onSystemEvent, onMousePressed   devices that changed (the mouse on the instance's mask)
+//     onBeginStep     early update
+//     onAlarm(n)      a countdown timer reached 0 (it may be re-armed inside); all of an
 //                     instance's timers count down first, then the due ones fire 0..11
-//   onKeyPress(key)   for each key that went down this frame, lowest key code first
-//   onStep            update
-//   (motion, paths, contacts: onCollision)
-//   onEndStep         late update
-//   onDrawBegin/onDraw/onDrawEnd   once per enabled view, by depth (larger depth first)
-//   onDrawGui/onDrawGuiEnd         screen overlay, in overlay coordinates
-// Instances created during a phase first run in the next frame. destroy() runs
-// onDestroy at once and frees the instance at the next safe point; a gone or
-// suspended instance runs nothing and is invisible to every query.
+//     onKeyPress(key) for each key that went down this frame, lowest key code first
+//     onStep          update
+//     (motion and paths: onPathEnd; contacts: onCollision every overlapping frame)
+//     onEndStep       late update (then animation: onAnimationEnd)
+//     onDrawBegin/onDraw/onDrawEnd   once per enabled view, by depth (larger depth first)
+//     onDrawGui/onDrawGuiEnd         screen overlay, in overlay coordinates
+//   onRoomEnd         a room change, for everyone; then the non-persistent ones go without
+//                     onDestroy
+//   onRoomStart       after the new room's walls, placed instances and set-up code
+//   onGameEnd         once, when the game ends or the window closes
+//   onUser(n)         custom event 0..15, synchronously, when someone performs it
+//   onDestroy         at once, inside destroy(); the instance is freed at the next safe
+//                     point (the end of the phase)
+// Instances created during a phase first run in the next frame. A gone or suspended
+// instance runs nothing and is invisible to every query.
 #include <array>
 #include <memory>
 #include <string>
@@ -147,6 +157,8 @@ protected:
 
 private:
     friend class Game;
+    friend class InstanceStore;  // lists, ids, creation order, life and suspension
+    friend class FrameLoop;      // update order and the phases
     Game* game_ = nullptr;
     const Kind* kind_ = nullptr;
     int id_ = 0;
@@ -171,6 +183,16 @@ private:
             computeMask();
     }
     void computeMask() const;
+    // hasMask() and bbox() in one: false without a mask.
+    bool maskBox(Rect& out) const {
+        if (mask_index == kNoMask) return false;
+        refreshMask();
+        if (!maskCache_.has) return false;
+        const Rect& m = maskCache_.box;
+        out = Rect{x + m.left, y + m.top, x + m.right, y + m.bottom};
+        return true;
+    }
+    bool polygonMask() const { return maskShape_ && maskShape_->isPoly(); }
     Rect scaledBox(double l, double t, double r, double b) const;
     mutable MaskCache maskCache_;
     mutable int infoFor_ = -3;

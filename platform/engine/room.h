@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "types.h"
 #include "value.h"
 
 namespace gd {

@@ -1,4 +1,6 @@
 // What the avatar puts in the frame's draw list.
+#include <cmath>
+
 #include "tests/player/avatar_fixture.h"
 
 namespace avatar_test {
@@ -26,11 +28,14 @@ TEST_F(playerAvatar, EmoteShowsItsHintAndSecondaryEndsIt) {
 TEST_F(playerAvatar, DebugOverlayAndNoReflectionInAPlainRoom) {
     enter(nullptr, 100, 100);
     g.global("debug") = 1;
-    t.run(1);
+    t.run(3);  // the measured rate needs two frames
+    // The frame rate shown is the measured one, rounded, not the nominal 30.
+    std::string fps = "FPS : " + std::to_string(std::lround(g.realFrameRate())) + "#Instances : ";
     bool debugLines = false;
     for (const gd::DrawCmd& d : g.drawList())
-        if (d.op == gd::DrawOp::Text && d.view == -1 && d.text.rfind("FPS : ", 0) == 0) debugLines = true;
-    EXPECT_TRUE(debugLines);
+        if (d.op == gd::DrawOp::Text && d.view == -1 && d.text.rfind(fps, 0) == 0) debugLines = true;
+    EXPECT_GT(g.realFrameRate(), 0);
+    EXPECT_TRUE(debugLines) << fps;
     int walkUp = 0;
     for (const gd::DrawCmd& d : g.drawList()) walkUp += d.op == gd::DrawOp::Sprite && d.asset == pl().walk_up;
     EXPECT_EQ(walkUp, 0);
