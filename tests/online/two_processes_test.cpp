@@ -95,7 +95,9 @@ std::string routeScript(const std::string& user, const std::string& password, co
     return s.str();
 }
 
-constexpr int kFrames = 760, kBeforeWalks = 590;
+// Each process runs on well past its last dump, so the other is still there when it is
+// dumped even if the two started seconds apart (slow start-ups, sanitizer builds).
+constexpr int kBeforeWalks = 590, kAfterWalks = 760, kFrames = 1000;
 
 nlohmann::json::const_iterator findOther(const nlohmann::json& frame, const std::string& name) {
     const nlohmann::json& list = frame["instances"];
@@ -122,7 +124,7 @@ TEST(twoProcesses, BothLogInThroughTheScreensReachTheHubAndSeeTheOtherWalk) {
         std::ofstream(dir / (r.name + ".txt")) << routeScript(r.name, r.password, r.walk, r.walkFrom);
         const std::string cmd = std::string(GD_GAME_BINARY) + " --headless --realtime --server " + server.url +
                                 " --frames " + std::to_string(kFrames) + " --dump-frames " +
-                                std::to_string(kBeforeWalks) + "," + std::to_string(kFrames) + " --config-dir " +
+                                std::to_string(kBeforeWalks) + "," + std::to_string(kAfterWalks) + " --config-dir " +
                                 (dir / r.name).string() + " --script " + (dir / (r.name + ".txt")).string() +
                                 " --dump " + (dir / (r.name + ".json")).string();
         procs.push_back(std::async(std::launch::async, [cmd] { return std::system(cmd.c_str()); }));

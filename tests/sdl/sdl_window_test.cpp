@@ -244,6 +244,7 @@ TEST(SdlWindow, DrawsTheDemoRoomAndReplaysItsRecording) {
         long differing = 0;
         std::set<Uint32> colours;
         auto pixel = [&](int x, int y) {
+            if (x < 0 || y < 0 || x >= shot->w || y >= shot->h) return 0u;  // off the canvas
             return static_cast<const Uint32*>(shot->pixels)[y * (shot->pitch / 4) + x] | 0xFF000000u;
         };
         for (int y = 0; y < shot->h; ++y)
@@ -283,8 +284,9 @@ TEST(SdlWindow, DrawsTheDemoRoomAndReplaysItsRecording) {
         EXPECT_EQ(pixel(200, 100), 0xFF285AC8u) << "the rectangle's corner, (500,300) in the room";
         EXPECT_EQ(pixel(319, 221), 0xFF285AC8u);
         EXPECT_NE(pixel(199, 150), 0xFF285AC8u);
-        EXPECT_NE(pixel(321, 150), 0xFF285AC8u) << "clipped to the port";
-        EXPECT_NE(pixel(560, 330), 0xFF285AC8u) << "nothing left where the room was shown unscaled";
+        // The window's canvas is the views' ports, so the port clips the view.
+        EXPECT_EQ(shot->w, v.portW);
+        EXPECT_EQ(shot->h, v.portH);
         SDL_FreeSurface(shot);
     }
 
