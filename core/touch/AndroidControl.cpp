@@ -8,7 +8,7 @@
 
 namespace gloam {
 
-const TouchButtonSpec kTouchButtonSpecs[kTouchButtons] = {
+const TouchButtonDef kTouchButtonDefs[kTouchButtons] = {
     {"ControlZ", "spr_touch_z", InputAction::primary, TouchType::Held, TouchGuard::Visible},
     {"ControlX", "spr_touch_x", InputAction::secondary, TouchType::Held, TouchGuard::Visible},
     {"ControlC", "spr_touch_c", InputAction::c, TouchType::Held, TouchGuard::Visible},
@@ -74,27 +74,27 @@ void AndroidControl::onDrawGui() { draw_at_overlay(game(), *this, xl, yl, image_
 
 void ControlButton::onCreate() {
     AndroidControl::onCreate();
-    if (spec) sprite_index = game().spriteNumber(spec->sprite);
+    if (def) sprite_index = game().spriteNumber(def->sprite);
 }
 
 void ControlButton::onStep() {
     controlStep();
-    if (!spec) return;
+    if (!def) return;
     gd::Game& g = game();
     const bool combat = in_room(g, "room_combat");
     gd::Instance* player = find_player(g);
     bool writes = false;
-    switch (spec->guard) {
+    switch (def->guard) {
     case TouchGuard::Visible: writes = visible; break;
     case TouchGuard::NotCombat: writes = !combat; break;
     case TouchGuard::Avatar: writes = visible && player && !combat; break;
     }
     const bool touched = scrGetAndroidGesture(g, *this, "check");
     if (writes) {
-        const bool on = spec->type == TouchType::Held ? touched : scrGetAndroidGesture(g, *this, "release");
-        key_set_flag(g, spec->action, on ? 1 : 0);
+        const bool on = def->type == TouchType::Held ? touched : scrGetAndroidGesture(g, *this, "release");
+        key_set_flag(g, def->action, on ? 1 : 0);
     }
-    if (spec->guard != TouchGuard::Avatar) {
+    if (def->guard != TouchGuard::Avatar) {
         image_index = touched ? 1 : 0;
         return;
     }
@@ -177,7 +177,7 @@ void obj_border::onDrawGui() {
 namespace {
 template <std::size_t... N>
 void add_buttons(gd::Game& game, std::index_sequence<N...>) {
-    (game.addKind<ControlButtonOf<N>>(kTouchButtonSpecs[N].kind, "AndroidControl").priority(kTouchControlPriority),
+    (game.addKind<ControlButtonOf<N>>(kTouchButtonDefs[N].kind, "AndroidControl").priority(kTouchControlPriority),
      ...);
 }
 }  // namespace

@@ -36,7 +36,7 @@ enum class TouchGuard {
     Avatar,     // while visible, a Player exists and the room is not room_combat
 };
 
-struct TouchButtonSpec {
+struct TouchButtonDef {
     const char* kind;
     const char* sprite;
     InputAction action;
@@ -44,11 +44,11 @@ struct TouchButtonSpec {
     TouchGuard guard;
 };
 constexpr int kTouchButtons = 14;
-extern const TouchButtonSpec kTouchButtonSpecs[kTouchButtons];
+extern const TouchButtonDef kTouchButtonDefs[kTouchButtons];
 
 class ControlButton : public AndroidControl {
 public:
-    const TouchButtonSpec* spec = nullptr;
+    const TouchButtonDef* def = nullptr;
     void onCreate() override;
     void onStep() override;
 };
@@ -58,7 +58,7 @@ template <int N>
 class ControlButtonOf : public ControlButton {
 public:
     void onCreate() override {
-        spec = &kTouchButtonSpecs[N];
+        def = &kTouchButtonDefs[N];
         ControlButton::onCreate();
     }
 };
