@@ -6,6 +6,7 @@
 #include "core/KeyCont.h"
 #include "core/core_util.h"
 #include "core/installation.h"
+#include "core/service_keys.h"
 #include "core/touch/touch_input.h"
 #include "online/zov_save.h"
 #include "platform/service/svc.h"
@@ -16,7 +17,20 @@ namespace {
 
 constexpr gd::Colour rgb(int r, int gr, int b) { return static_cast<gd::Colour>(r | (gr << 8) | (b << 16)); }
 
-void windowFonts(gd::Game& g) { svc_window_set_fonts(g, 13, 13, 12); }
+// The client's built-in windows: the host and the connect step differ only in the
+// background, the hover colour and whether the selection colour is set.
+void windowTheme(gd::Game& g, double background1, double hover, bool selection) {
+    svc_window_set_colour(g, "c_background1", background1);
+    svc_window_set_colour(g, "c_background2", 0);
+    svc_window_set_colour(g, "c_button1", 0);
+    svc_window_set_colour(g, "c_button2", 0);
+    svc_window_set_colour(g, "c_buttonhover1", hover);
+    svc_window_set_colour(g, "c_buttonhover2", hover);
+    if (selection) svc_window_set_colour(g, "c_selection", hover);
+    svc_window_set_colour(g, "c_border", 16777215);
+    svc_window_set_colour(g, "c_text", 16777215);
+    svc_window_set_fonts(g, 13, 13, 12);
+}
 
 void goTo(gd::Game& g, const char* room) {
     int n = g.roomNumber(room);
@@ -41,16 +55,7 @@ void ZOV::onCreate() {
     svc_on_transaction_result(g, 147);
     g.input().keyboardString.clear();
     svc_hide_errors(g);
-    svc_window_set_colour(g, "c_background1", 16731212);
-    svc_window_set_colour(g, "c_background2", 0);
-    svc_window_set_colour(g, "c_button1", 0);
-    svc_window_set_colour(g, "c_button2", 0);
-    svc_window_set_colour(g, "c_buttonhover1", 13421772);
-    svc_window_set_colour(g, "c_buttonhover2", 13421772);
-    svc_window_set_colour(g, "c_selection", 13421772);
-    svc_window_set_colour(g, "c_border", 16777215);
-    svc_window_set_colour(g, "c_text", 16777215);
-    windowFonts(g);
+    windowTheme(g, 16731212, 13421772, true);
     svc_sync_sprite_fields(g, 1, 1);
 }
 
@@ -59,7 +64,7 @@ void ZOV::onStep() {
     svc_step(g);
     if (!alive()) return;  // a hook ended the host
     // The version gate.
-    const double newest = zov_game_ini_read(g, "Information", "ZOV Version", kZovClientVersion).num();
+    const double newest = zov_game_ini_read(g, service_keys::kVersionSection, service_keys::kVersionKey, kZovClientVersion).num();
     if (newest > kZovClientVersion || svc_update_check(g) == 1) {
         goTo(g, "room_update");
         destroy();
@@ -78,15 +83,7 @@ void CrashController::onCreate() {
     gd::Game& g = game();
     svc_init(g, kZovObject);
     svc_configure(g, 1, kZovClientVersion, 0, 1);
-    svc_window_set_colour(g, "c_background1", rgb(41, 98, 240));
-    svc_window_set_colour(g, "c_background2", 0);
-    svc_window_set_colour(g, "c_button1", 0);
-    svc_window_set_colour(g, "c_button2", 0);
-    svc_window_set_colour(g, "c_buttonhover1", 16448250);
-    svc_window_set_colour(g, "c_buttonhover2", 16448250);
-    svc_window_set_colour(g, "c_border", 16777215);
-    svc_window_set_colour(g, "c_text", 16777215);
-    windowFonts(g);
+    windowTheme(g, rgb(41, 98, 240), 16448250, false);
     svc_hide_errors(g);
     // No host pumps the client while this room is shown.
     destroy_all_of(g, "ZOV");
