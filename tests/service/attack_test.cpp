@@ -189,7 +189,9 @@ TEST_F(ServiceTest, HashingIsFairAcrossAddressesAndOneJobPerConnection) {
     // First come first served would run every waiting guess before the honest login; taking
     // turns across addresses lets at most the one in hand and one more finish first, plus
     // one whose answer was still on the wire when `before` was read.
-    if (flood - before > 5) EXPECT_LE(floodDone() - before, 3);
+    if (flood - before > 5) {
+        EXPECT_LE(floodDone() - before, 3);
+    }
     EXPECT_TRUE(until([&] { return countCode(players, 0, flood, Kind::LoginFinished, 3) == flood; }, 30));
 }
 

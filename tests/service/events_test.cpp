@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "events.h"
+#include "frame_vals.h"
+
+#include <limits>
 
 namespace {
 
@@ -95,6 +98,52 @@ TEST(EventsTest, MalformedEventsDecodeToNothing) {
     }
     // Another event's name never decodes as this one.
     EXPECT_FALSE(decodeLeave(encode(JoinEvent{1, "a", 0, {}})));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(FrameValsTest, BothDirectionsRoundTripExactly) {
+    std::vector<FrameVal> set{{0, 1234.5}, {1, -0.25}, {11, 16777215}};
+    auto d = decodeBinarySet(encodeBinarySet(set));
+    ASSERT_TRUE(d);
+    ASSERT_EQ(d->size(), 3u);
+    for (std::size_t i = 0; i < set.size(); ++i) {
+        EXPECT_EQ((*d)[i].key, set[i].key);
+        EXPECT_EQ((*d)[i].value, set[i].value);
+    }
+    EXPECT_EQ(encodeBinarySet(set).size(), 1 + 9 * set.size());
+
+    // Only numeric frame keys travel as binary; a text or a session key is left out.
+    std::vector<ValsEvent> events{{5, {{"x", 1.0 / 3}, {"y", 1e15}}},
+                                  {(std::int64_t{1} << 40) + 7, {{"image_blend", 255.0}, {"room", 3.0}}},
+                                  {9, {{"sprite_index", std::string("spr")}}}};
+    auto back = decodeBinaryVals(encodeBinaryVals(events));
+    ASSERT_TRUE(back);
+    ASSERT_EQ(back->size(), 2u);
+    EXPECT_EQ((*back)[0].player, 5);
+    EXPECT_EQ((*back)[0].vals, events[0].vals);
+    EXPECT_EQ((*back)[1].player, (std::int64_t{1} << 40) + 7);
+    EXPECT_EQ((*back)[1].vals, (ValMap{{"image_blend", 255.0}}));
+    EXPECT_EQ(decodeBinaryVals(std::string(1, char(kBinaryVals)))->size(), 0u);
+}
+
+TEST(FrameValsTest, MalformedFramesDecodeToNothing) {
+    std::string good = encodeBinarySet({{0, 1}, {1, 2}});
+    std::string nan = encodeBinarySet({{0, std::numeric_limits<double>::quiet_NaN()}});
+    std::string repeat = encodeBinarySet({{0, 1}, {0, 2}});
+    std::string badKey = encodeBinarySet({{static_cast<std::uint8_t>(kFrameKeyCount), 1}});
+    for (const std::string& f : {std::string(), std::string(1, char(kBinarySet)), good.substr(0, good.size() - 1),
+                                 std::string(1, char(kBinaryVals)) + good.substr(1), nan, repeat, badKey})
+        EXPECT_FALSE(decodeBinarySet(f)) << f.size();
+
+    std::string rec = encodeBinaryVals({{5, {{"x", 1.0}, {"y", 2.0}}}});
+    std::string zero = rec.substr(0, 9) + std::string(1, '\0');
+    zero[9] = 0;
+    for (const std::string& f : {std::string(), rec.substr(0, rec.size() - 3), rec.substr(0, 5), zero,
+                                 std::string(1, char(kBinarySet)) + rec.substr(1)})
+        EXPECT_FALSE(decodeBinaryVals(f)) << f.size();
 }
 
 }  // namespace
