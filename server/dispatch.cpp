@@ -47,13 +47,27 @@ void Server::Impl::guarded(const std::function<void()>& f) {
 Frame Server::Impl::frame(const json& j) { return std::make_shared<const std::string>(service::dumpSafe(j)); }
 
 void Server::Impl::enqueue(Client& c, Frame f) {
-    if (c.pending.empty() && !c.closeAfterFlush) dirty.push_back(c.conn);
     c.pending.push_back(std::move(f));
+    if (!c.listedNow) {
+        c.listedNow = true;
+        dirty.push_back(c.conn);
+    }
+}
+
+void Server::Impl::enqueueLater(Client& c, Frame f) {
+    c.pending.push_back(std::move(f));
+    if (!c.listedNow && !c.listedLater) {
+        c.listedLater = true;
+        later.push_back(c.conn);
+    }
 }
 
 void Server::Impl::closeAfterFlush(Client& c) {
-    if (c.pending.empty() && !c.closeAfterFlush) dirty.push_back(c.conn);
     c.closeAfterFlush = true;
+    if (!c.listedNow) {
+        c.listedNow = true;
+        dirty.push_back(c.conn);
+    }
 }
 
 void Server::Impl::reply(Client& c, std::optional<std::int64_t> id, json body) {
@@ -149,7 +163,7 @@ void Server::Impl::onMessage(std::uint64_t conn, service::Decoded d) {
 }
 
 void Server::Impl::scheduleFlush() {
-    if (dirty.empty() || flushPosted) return;
+    if ((dirty.empty() && afterFlush.empty()) || flushPosted) return;
     flushPosted = true;
     auto run = [this] {
         flushPosted = false;
@@ -160,11 +174,32 @@ void Server::Impl::scheduleFlush() {
         }
     };
     // A short wait merges what the next messages bring into the same frames.
-    if (cfg.coalesceMicroseconds <= 0) return net::post(logic, run);
+    if (cfg.coalesceMicroseconds <= 0 || !flushTimer) return net::post(logic, run);
     flushTimer->expires_after(std::chrono::microseconds(cfg.coalesceMicroseconds));
     flushTimer->async_wait([run](boost::system::error_code ec) {
         if (!ec) run();
     });
+}
+
+// One frame for everything pending, split where it would pass the batch limit.
+void Server::Impl::sendPending(Client& c) {
+    c.listedNow = c.listedLater = false;
+    std::size_t i = 0;
+    while (i < c.pending.size()) {
+        auto out = std::make_shared<std::string>();
+        *out += service::kBatchPrefix;
+        std::size_t first = i;
+        for (; i < c.pending.size(); ++i) {
+            if (i > first && out->size() + c.pending[i]->size() > service::kBatchSoftLimit) break;
+            if (i > first) *out += ',';
+            *out += *c.pending[i];
+        }
+        *out += service::kBatchSuffix;
+        ++sFramesOut;
+        c.link->send(std::move(out));
+    }
+    sEventsOut += c.pending.size();
+    c.pending.clear();
 }
 
 void Server::Impl::flush() {
@@ -174,28 +209,37 @@ void Server::Impl::flush() {
         Client* cp = find(conn);
         if (!cp) continue;
         Client& c = *cp;
-        // One frame for everything pending, split where it would pass the batch limit.
-        std::size_t i = 0;
-        while (i < c.pending.size()) {
-            auto out = std::make_shared<std::string>();
-            *out += service::kBatchPrefix;
-            std::size_t first = i;
-            for (; i < c.pending.size(); ++i) {
-                if (i > first && out->size() + c.pending[i]->size() > service::kBatchSoftLimit) break;
-                if (i > first) *out += ',';
-                *out += *c.pending[i];
-            }
-            *out += service::kBatchSuffix;
-            sEventsOut += i - first;
-            ++sFramesOut;
-            c.link->send(std::move(out));
-        }
-        c.pending.clear();
+        sendPending(c);
         if (c.closeAfterFlush) {
             c.link->close();
             c.closeAfterFlush = false;
         }
     }
+    std::vector<std::function<void()>> ops;
+    ops.swap(afterFlush);
+    for (auto& op : ops) op();
+}
+
+void Server::Impl::flushLater() {
+    std::vector<std::uint64_t> conns;
+    conns.swap(later);
+    for (auto conn : conns) {
+        Client* cp = find(conn);
+        if (!cp || !cp->listedLater) continue;   // gone, or sent with something urgent since
+        sendPending(*cp);
+    }
+}
+
+void Server::Impl::onBinaryOutsideRoom(std::uint64_t conn) {
+    Client* c = find(conn);
+    if (!c) return;
+    c->lastHeard = Clock::now();
+    if (!c->hello) return error(*c, std::nullopt, "denied", "say hello first");
+    if (!c->account) {
+        c->link->frames->clear();
+        return error(*c, std::nullopt, "denied", "not logged in");
+    }
+    // Outside a session the values wait in the connection's frame state for the next room.
 }
 
 void Server::Impl::onTick() {
@@ -208,6 +252,7 @@ void Server::Impl::onTick() {
             pollGameStore();
         }
         if (sessionsChanged) broadcastSessions();
+        flushLater();
         if (now - lastSlow > std::chrono::milliseconds(250)) {
             lastSlow = now;
             closeSilentConnections(now);

@@ -55,7 +55,9 @@ void Server::Impl::closeSilentConnections(Clock::time_point now) {
     auto idle = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(cfg.idleTimeoutSeconds));
     auto hello = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(cfg.helloTimeoutSeconds));
     for (auto& [conn, c] : clients) {
-        if (now - c.lastHeard > idle || (!c.hello && now - c.connectedAt > hello)) {
+        // Binary sets are read without the logic strand; the socket notes when it heard them.
+        auto heard = std::max(c.lastHeard, c.link->frames->heardAt());
+        if (now - heard > idle || (!c.hello && now - c.connectedAt > hello)) {
             c.link->close();
             c.lastHeard = now;   // once; the socket's end removes it
             c.connectedAt = now;

@@ -31,6 +31,7 @@
 #include "events.h"
 #include "hash_queue.h"
 #include "rate_limit.h"
+#include "room_cast.h"
 #include "server.h"
 #include "storage.h"
 
@@ -38,19 +39,10 @@ namespace gd::server {
 
 namespace net = boost::asio;
 using Clock = std::chrono::steady_clock;
-using Frame = std::shared_ptr<const std::string>;
 using nlohmann::json;
 
 double nowUnix();
 std::string roomKeyOf(const service::Val& v);
-
-// What the logic side sees of a socket.
-class Link {
-public:
-    virtual ~Link() = default;
-    virtual void send(Frame f) = 0;
-    virtual void close() = 0;
-};
 
 // Message kinds with a rate limit of their own.
 enum class RateKind { Chat, P2P, Set, SessionCreate, SessionJoin, StoreWrite, StoreDelete, Highscore, Exists, Ping, Count };
@@ -100,17 +92,22 @@ struct Server::Impl {
         std::int64_t admin = 0;
         std::int64_t session = 0;
         std::string roomKey = roomKeyOf(service::Val{0.0});
-        std::unordered_map<std::string, service::Val> vals;
+        std::unordered_map<std::string, service::Val> vals;   // session-wide ones; frame-rate ones are in link->frames
         Frame joinFrame;   // the join event for this player, built once per change
         std::array<Bucket, static_cast<std::size_t>(RateKind::Count)> rates;
         std::vector<Frame> pending;
         bool closeAfterFlush = false;
+        bool listedNow = false, listedLater = false;   // in `dirty`, in `later`
         Clock::time_point connectedAt = Clock::now(), lastHeard = Clock::now();
+    };
+    struct Room {
+        std::unordered_set<std::uint64_t> members;
+        std::shared_ptr<RoomCast> cast;   // its frame-rate fan-out, on a strand of its own
     };
     struct Sess {
         int type = 0;
         std::set<std::uint64_t> members;   // connection ids
-        std::unordered_map<std::string, std::unordered_set<std::uint64_t>> rooms;
+        std::unordered_map<std::string, Room> rooms;
     };
     struct PendingWrite {
         std::uint64_t conn;
@@ -132,7 +129,12 @@ struct Server::Impl {
     // Failed logins by account name and address: a guesser locks out only their own pair.
     std::unordered_map<std::string, std::deque<Clock::time_point>> failures;
     std::unordered_map<std::string, int> registrationsHashing;   // per address
-    std::vector<std::uint64_t> dirty;   // connections with pending events
+    std::vector<std::uint64_t> dirty;   // connections with events to send within the coalescing delay
+    std::vector<std::uint64_t> later;   // connections with only directory events, sent on the tick
+    // Room membership changes, run in order once the events before them are sent, so a
+    // room's positions never reach a client before the join of the player they belong to.
+    std::vector<std::function<void()>> afterFlush;
+    std::size_t nextRoomContext = 0;
     bool flushPosted = false;
     Clock::time_point lastSlow = Clock::now(), lastStorePoll = Clock::now();
 
@@ -149,6 +151,9 @@ struct Server::Impl {
     // ---- dispatch.cpp ----
     static Frame frame(const json& j);
     void enqueue(Client& c, Frame f);
+    // For events about other players that may wait for the tick: joins, leaves and
+    // session-wide values of players elsewhere. Order with the client's other events holds.
+    void enqueueLater(Client& c, Frame f);
     void closeAfterFlush(Client& c);
     void reply(Client& c, std::optional<std::int64_t> id, json body);
     void error(Client& c, std::optional<std::int64_t> id, const std::string& code, const std::string& msg);
@@ -156,8 +161,11 @@ struct Server::Impl {
     void onMessage(std::uint64_t conn, service::Decoded d);
     void onDecodeError(std::uint64_t conn, service::DecodeError e);
     void scheduleFlush();
+    void sendPending(Client& c);
     void flush();
+    void flushLater();
     void onTick();
+    void onBinaryOutsideRoom(std::uint64_t conn);
 
     // ---- login.cpp ----
     void addConn(std::uint64_t conn, std::shared_ptr<Link> link, std::string address);
@@ -181,6 +189,8 @@ struct Server::Impl {
     std::vector<std::pair<std::int64_t, int>> sessionList() const;
     void broadcastSessions();
     void leaveSession(Client& c);
+    void enterRoom(Client& c, Sess& s);
+    void leaveRoom(Client& c, Sess& s);
     void joinSession(Client& c, std::int64_t id);
     void onSessionCreate(Client& c, const service::Decoded& d);
     void onSessionJoin(Client& c, const service::Decoded& d);

@@ -1,6 +1,10 @@
 // Sessions and their rooms: who is in which session, the join and leave events,
-// synced values fanned out (frame-rate keys to the sender's room, the rest to the
-// session), peer messages and chat.
+// synced values (session-wide ones as JSON, frame-rate ones through the room's own
+// fan-out, room_cast.h), peer messages and chat.
+//
+// Every member of a session knows every other (the game lists them and their rooms),
+// but only the players a change concerns get it at once: those in the mover's room,
+// old and new. The rest get it on the next tick, merged with whatever else came.
 #include <cstdint>
 
 #include "events.h"
@@ -10,12 +14,16 @@ namespace gd::server {
 
 service::ValMap Server::Impl::valsOf(const Client& c, bool frameOnly) const {
     service::ValMap out;
-    for (const auto& [k, v] : c.vals)
-        if (service::isFrameKey(k) == frameOnly) out[k] = v;
+    if (frameOnly) {
+        std::array<service::FrameVal, service::kFrameKeyCount> vals;
+        std::size_t n = c.link->frames->get(vals);
+        for (std::size_t i = 0; i < n; ++i) out[std::string(service::kFrameKeys[vals[i].key])] = vals[i].value;
+        return out;
+    }
+    for (const auto& [k, v] : c.vals) out[k] = v;
     return out;
 }
 
-// The join event carries the values every member sees; frame-rate ones go only to the room.
 Frame Server::Impl::joinFrameOf(Client& c) {
     if (!c.joinFrame) c.joinFrame = frame(encode(service::JoinEvent{c.account, c.name, c.admin, valsOf(c, false)}));
     return c.joinFrame;
@@ -31,7 +39,57 @@ std::vector<std::pair<std::int64_t, int>> Server::Impl::sessionList() const {
 void Server::Impl::broadcastSessions() {
     sessionsChanged = false;
     Frame f = frame(encode(service::SessionsEvent{sessionList()}));
-    for (auto& [acct, conn] : online) enqueue(clients.at(conn), f);
+    for (auto& [acct, conn] : online) enqueueLater(clients.at(conn), f);
+}
+
+namespace {
+
+// f to every member of s: at once to those in the given rooms, on the tick to the rest.
+template <class Impl, class Sess>
+void tellSession(Impl& impl, Sess& s, std::uint64_t except, const Frame& f,
+                 std::initializer_list<const std::unordered_set<std::uint64_t>*> near) {
+    auto isNear = [&](std::uint64_t m) {
+        for (auto* r : near)
+            if (r && r->count(m)) return true;
+        return false;
+    };
+    for (auto m : s.members) {
+        if (m == except) continue;
+        auto& o = impl.clients.at(m);
+        if (isNear(m)) impl.enqueue(o, f);
+        else impl.enqueueLater(o, f);
+    }
+}
+
+}  // namespace
+
+void Server::Impl::enterRoom(Client& c, Sess& s) {
+    Room& r = s.rooms[c.roomKey];
+    if (!r.cast) {
+        auto& context = socketContexts.empty() ? ioc : *socketContexts[nextRoomContext++ % socketContexts.size()];
+        r.cast = std::make_shared<RoomCast>(context, cfg.coalesceMicroseconds, RoomCast::Counters{sFramesOut, sEventsOut});
+    }
+    r.members.insert(c.conn);
+    // What the newcomer has waiting (joins of players in this room, maybe) goes before the room's positions.
+    if (!c.pending.empty() && !c.listedNow) {
+        c.listedNow = true;
+        dirty.push_back(c.conn);
+    }
+    afterFlush.push_back([cast = r.cast, conn = c.conn, account = c.account, link = c.link] {
+        cast->add(conn, account, link);
+        link->enterRoom(cast, account);
+    });
+}
+
+void Server::Impl::leaveRoom(Client& c, Sess& s) {
+    auto r = s.rooms.find(c.roomKey);
+    if (r == s.rooms.end()) return;
+    r->second.members.erase(c.conn);
+    afterFlush.push_back([cast = r->second.cast, conn = c.conn, link = c.link] {
+        link->enterRoom({}, 0);
+        cast->remove(conn);
+    });
+    if (r->second.members.empty()) s.rooms.erase(r);
 }
 
 void Server::Impl::leaveSession(Client& c) {
@@ -41,13 +99,10 @@ void Server::Impl::leaveSession(Client& c) {
     if (it == sessions.end()) return;
     Sess& s = it->second;
     s.members.erase(c.conn);
-    auto r = s.rooms.find(c.roomKey);
-    if (r != s.rooms.end()) {
-        r->second.erase(c.conn);
-        if (r->second.empty()) s.rooms.erase(r);
-    }
+    auto room = s.rooms.find(c.roomKey);
     Frame f = frame(encode(service::LeaveEvent{c.account}));
-    for (auto m : s.members) enqueue(clients.at(m), f);
+    tellSession(*this, s, c.conn, f, {room == s.rooms.end() ? nullptr : &room->second.members});
+    leaveRoom(c, s);
     if (s.members.empty() && it->first != overworld) {
         sessions.erase(it);
         sessionsChanged = true;
@@ -57,24 +112,14 @@ void Server::Impl::leaveSession(Client& c) {
 void Server::Impl::joinSession(Client& c, std::int64_t id) {
     leaveSession(c);
     Sess& s = sessions.at(id);
+    // The joiner learns everyone at once; everyone but its new room learns it on the tick.
     enqueue(c, frame(encode(service::SessionEvent{id, s.type})));
-    auto roomIt = s.rooms.find(c.roomKey);
     for (auto m : s.members) enqueue(c, joinFrameOf(clients.at(m)));
-    Frame me = joinFrameOf(c);
-    for (auto m : s.members) enqueue(clients.at(m), me);
-    if (roomIt != s.rooms.end()) {
-        auto mine = valsOf(c, true);
-        Frame f = mine.empty() ? nullptr : frame(encode(service::ValsEvent{c.account, std::move(mine)}));
-        for (auto m : roomIt->second) {
-            Client& o = clients.at(m);
-            if (f) enqueue(o, f);
-            auto theirs = valsOf(o, true);
-            if (!theirs.empty()) enqueue(c, frame(encode(service::ValsEvent{o.account, std::move(theirs)})));
-        }
-    }
+    auto room = s.rooms.find(c.roomKey);
+    tellSession(*this, s, c.conn, joinFrameOf(c), {room == s.rooms.end() ? nullptr : &room->second.members});
     s.members.insert(c.conn);
-    s.rooms[c.roomKey].insert(c.conn);
     c.session = id;
+    enterRoom(c, s);
 }
 
 void Server::Impl::onSessionCreate(Client& c, const service::Decoded& d) {
@@ -100,12 +145,18 @@ void Server::Impl::onSessionJoin(Client& c, const service::Decoded& d) {
 }
 
 void Server::Impl::onSet(Client& c, const service::Decoded& d) {
-    service::ValMap other, frameVals;
+    service::ValMap other;
+    std::vector<service::FrameVal> frameVals;
     bool roomChanged = false;
     for (auto it = d.body["vals"].begin(); it != d.body["vals"].end(); ++it) {
         const std::string& k = it.key();
         if (k == "name") continue;   // the server's own
         auto v = service::fromJson(it.value());
+        int frameKey = service::frameKeyIndex(k);
+        if (frameKey >= 0 && std::holds_alternative<double>(*v)) {
+            frameVals.push_back({static_cast<std::uint8_t>(frameKey), std::get<double>(*v)});
+            continue;
+        }
         auto have = c.vals.find(k);
         if (have == c.vals.end()) {
             if (c.vals.size() >= cfg.limits.maxValuesPerPlayer) {
@@ -114,46 +165,33 @@ void Server::Impl::onSet(Client& c, const service::Decoded& d) {
             }
         } else if (have->second == *v) continue;
         c.vals[k] = *v;
-        if (service::isFrameKey(k)) frameVals[k] = *v;
-        else {
-            other[k] = *v;
-            if (k == service::kRoomKey) roomChanged = true;
-        }
+        other[k] = *v;
+        if (k == service::kRoomKey) roomChanged = true;
     }
+    if (!frameVals.empty()) c.link->frames->set(frameVals.data(), frameVals.size());
     if (!other.empty()) c.joinFrame.reset();
     std::string oldRoom = c.roomKey;
     if (roomChanged) c.roomKey = roomKeyOf(c.vals.at(std::string(service::kRoomKey)));
     if (!c.session) return;
     Sess& s = sessions.at(c.session);
-    if (roomChanged) {
-        auto r = s.rooms.find(oldRoom);
-        if (r != s.rooms.end()) {
-            r->second.erase(c.conn);
-            if (r->second.empty()) s.rooms.erase(r);
-        }
-        s.rooms[c.roomKey].insert(c.conn);
-    }
     if (!other.empty()) {
-        Frame f = frame(encode(service::ValsEvent{c.account, std::move(other)}));
-        for (auto m : s.members)
-            if (m != c.conn) enqueue(clients.at(m), f);
+        auto from = s.rooms.find(oldRoom), to = s.rooms.find(c.roomKey);
+        tellSession(*this, s, c.conn, frame(encode(service::ValsEvent{c.account, std::move(other)})),
+                    {from == s.rooms.end() ? nullptr : &from->second.members,
+                     to == s.rooms.end() ? nullptr : &to->second.members});
     }
-    auto& room = s.rooms[c.roomKey];
     if (roomChanged) {
-        // Entering a room brings the mover's position to the room and the room's to the mover.
-        auto mine = valsOf(c, true);
-        Frame f = mine.empty() ? nullptr : frame(encode(service::ValsEvent{c.account, std::move(mine)}));
-        for (auto m : room) {
-            if (m == c.conn) continue;
-            Client& o = clients.at(m);
-            if (f) enqueue(o, f);
-            auto theirs = valsOf(o, true);
-            if (!theirs.empty()) enqueue(c, frame(encode(service::ValsEvent{o.account, std::move(theirs)})));
-        }
+        std::string now = c.roomKey;
+        c.roomKey = oldRoom;
+        leaveRoom(c, s);
+        c.roomKey = now;
+        enterRoom(c, s);   // brings the room's positions to the mover and the mover's to the room
     } else if (!frameVals.empty()) {
-        Frame f = frame(encode(service::ValsEvent{c.account, std::move(frameVals)}));
-        for (auto m : room)
-            if (m != c.conn) enqueue(clients.at(m), f);
+        if (auto r = s.rooms.find(c.roomKey); r != s.rooms.end()) {
+            std::string record;
+            service::appendBinaryRecord(record, c.account, frameVals.data(), frameVals.size());
+            r->second.cast->publish(std::move(record));
+        }
     }
 }
 

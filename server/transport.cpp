@@ -8,6 +8,7 @@
 #include <boost/beast/websocket.hpp>
 #include <boost/beast/websocket/ssl.hpp>
 
+#include "frame_vals.h"
 #include "register_page.h"
 #include "server_impl.h"
 
@@ -39,6 +40,14 @@ private:
     std::string address_;
 };
 
+bool isBinary(const std::string& f) { return !f.empty() && static_cast<std::uint8_t>(f[0]) == service::kBinaryVals; }
+
+Frame errorFrame(const std::string& code, const std::string& text) {
+    return std::make_shared<const std::string>(std::string(service::kBatchPrefix) +
+                                               service::dumpSafe(encode(service::ErrorEvent{code, text, std::nullopt})) +
+                                               std::string(service::kBatchSuffix));
+}
+
 bool isBatch(const std::string& f) {
     return f.size() >= service::kBatchPrefix.size() + service::kBatchSuffix.size() &&
            std::string_view(f).substr(0, service::kBatchPrefix.size()) == service::kBatchPrefix;
@@ -48,7 +57,9 @@ template <class Stream>
 class WsSession : public Link, public std::enable_shared_from_this<WsSession<Stream>> {
 public:
     WsSession(Server::Impl& impl, Stream&& stream, std::shared_ptr<AddressSlot> slot)
-        : impl_(impl), ws_(std::move(stream)), slot_(std::move(slot)), id_(impl.nextConn++) {}
+        : impl_(impl), ws_(std::move(stream)), slot_(std::move(slot)), id_(impl.nextConn++) {
+        setRate_.init(impl.cfg.rates.set);
+    }
 
     void run(http::request<http::string_body> req) {
         ws_.set_option(websocket::stream_base::timeout::suggested(beast::role_type::server));
@@ -65,6 +76,12 @@ public:
     }
     void close() override {
         net::post(ws_.get_executor(), [self = this->shared_from_this()] { self->doClose(); });
+    }
+    void enterRoom(std::weak_ptr<RoomCast> room, std::int64_t account) override {
+        net::post(ws_.get_executor(), [self = this->shared_from_this(), room = std::move(room), account] {
+            self->room_ = room;
+            self->account_ = account;
+        });
     }
 
 private:
@@ -83,7 +100,13 @@ private:
     void onRead(beast::error_code ec, std::size_t) {
         if (ec) return finish();
         ++impl_.sFramesIn;
+        frames->heard();
         std::string_view data(static_cast<const char*>(buffer_.cdata().data()), buffer_.size());
+        if (ws_.got_binary()) {
+            onBinary(data);
+            buffer_.consume(buffer_.size());
+            return doRead();
+        }
         auto decoded = service::decodeClientMessage(data, impl_.cfg.limits);
         buffer_.consume(buffer_.size());
         int waiting = waiting_.fetch_add(1) + 1;
@@ -95,6 +118,25 @@ private:
         // Back-pressure: too many of this connection's messages wait; read on when they are handled.
         if (waiting >= impl_.cfg.maxMessagesWaiting) paused_ = true;
         else doRead();
+    }
+    // Frame-rate values go straight to the room's strand, past the logic strand.
+    void onBinary(std::string_view data) {
+        auto vals = service::decodeBinarySet(data);
+        if (!vals) return sendError("bad_schema", "malformed binary frame");
+        if (!setRate_.take()) return sendError("rate", "too many updates");
+        frames->set(vals->data(), vals->size());
+        if (auto room = room_.lock()) {
+            std::string record;
+            record.reserve(9 + 9 * vals->size());
+            service::appendBinaryRecord(record, account_, vals->data(), vals->size());
+            room->publish(std::move(record));
+        } else {
+            impl_.post([&impl = impl_, id = id_] { impl.onBinaryOutsideRoom(id); });
+        }
+    }
+    void sendError(const std::string& code, const std::string& text) {
+        ++impl_.sErrors;
+        enqueue(errorFrame(code, text));
     }
     // On the logic strand, after each message of this connection.
     void handled() {
@@ -131,10 +173,24 @@ private:
         writing_ = 0;
         std::size_t n = queue_.size();
         if (n == 0) return;
-        if (!isBatch(*queue_.front())) {
+        if (isBinary(*queue_.front())) {
+            // Binary records merge too: one tag, then every frame's records.
+            buffers_.push_back(net::buffer(queue_.front()->data(), 1));
+            std::size_t bytes = 0;
+            for (std::size_t i = 0; i < n && isBinary(*queue_[i]); ++i) {
+                const std::string& f = *queue_[i];
+                if (i > 0 && bytes + f.size() > service::kBatchSoftLimit) break;
+                bytes += f.size();
+                if (f.size() > 1) buffers_.push_back(net::buffer(f.data() + 1, f.size() - 1));
+                ++writing_;
+            }
+            ws_.binary(true);
+        } else if (!isBatch(*queue_.front())) {
             writing_ = 1;
             buffers_.push_back(net::buffer(*queue_.front()));
+            ws_.text(true);
         } else {
+            ws_.text(true);
             const auto pre = service::kBatchPrefix.size(), suf = service::kBatchSuffix.size();
             buffers_.push_back(net::buffer(service::kBatchPrefix.data(), pre));
             std::size_t bytes = 0;
@@ -199,6 +255,9 @@ private:
     std::vector<net::const_buffer> buffers_;
     std::size_t writing_ = 0, queued_ = 0;
     std::atomic<int> waiting_{0};
+    Bucket setRate_;                  // binary sets; JSON ones count on the logic strand
+    std::weak_ptr<RoomCast> room_;    // where binary sets go; set by the logic strand
+    std::int64_t account_ = 0;
     bool paused_ = false, accepted_ = false, closing_ = false, closed_ = false, finished_ = false;
 };
 

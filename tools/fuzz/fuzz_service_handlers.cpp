@@ -73,8 +73,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     s.commitWrites();
     s.flush();
+    s.ioc.restart();
+    s.ioc.poll();   // the rooms' fan-out, which runs on this context when there are no socket threads
     s.removeConn(1);
     s.removeConn(2);
+    s.flush();
+    s.ioc.restart();
+    s.ioc.poll();
     s.storage->unban(1);
     return 0;
 }
