@@ -184,7 +184,6 @@ struct Server::Impl {
     void closeSilentConnections(Clock::time_point now);
 
     // ---- sessions.cpp ----
-    service::ValMap valsOf(const Client& c, bool frameOnly) const;
     Frame joinFrameOf(Client& c);
     std::vector<std::pair<std::int64_t, int>> sessionList() const;
     void broadcastSessions();

@@ -8,24 +8,16 @@
 #include <cstdint>
 
 #include "events.h"
+#include "messages.h"
 #include "server_impl.h"
 
 namespace gd::server {
 
-service::ValMap Server::Impl::valsOf(const Client& c, bool frameOnly) const {
-    service::ValMap out;
-    if (frameOnly) {
-        std::array<service::FrameVal, service::kFrameKeyCount> vals;
-        std::size_t n = c.link->frames->get(vals);
-        for (std::size_t i = 0; i < n; ++i) out[std::string(service::kFrameKeys[vals[i].key])] = vals[i].value;
-        return out;
-    }
-    for (const auto& [k, v] : c.vals) out[k] = v;
-    return out;
-}
-
 Frame Server::Impl::joinFrameOf(Client& c) {
-    if (!c.joinFrame) c.joinFrame = frame(encode(service::JoinEvent{c.account, c.name, c.admin, valsOf(c, false)}));
+    if (!c.joinFrame) {
+        service::ValMap vals(c.vals.begin(), c.vals.end());
+        c.joinFrame = frame(encode(service::JoinEvent{c.account, c.name, c.admin, std::move(vals)}));
+    }
     return c.joinFrame;
 }
 
@@ -123,7 +115,9 @@ void Server::Impl::joinSession(Client& c, std::int64_t id) {
 }
 
 void Server::Impl::onSessionCreate(Client& c, const service::Decoded& d) {
-    auto type = d.body["type"].get<std::int64_t>();
+    auto m = service::decodeSessionCreateMsg(d);
+    if (!m) return error(c, d.id, "bad_schema", "malformed session_create");
+    auto type = m->type;
     if (type < 1 || type > 1000) return error(c, d.id, "bad_schema", "bad session type");
     std::int64_t id;
     if (type == service::kSessionOverworld) {
@@ -138,23 +132,25 @@ void Server::Impl::onSessionCreate(Client& c, const service::Decoded& d) {
 }
 
 void Server::Impl::onSessionJoin(Client& c, const service::Decoded& d) {
-    auto id = d.body["session"].get<std::int64_t>();
+    auto m = service::decodeSessionJoinMsg(d);
+    if (!m) return error(c, d.id, "bad_schema", "malformed session_join");
+    auto id = m->session;
     if (!sessions.count(id)) return error(c, d.id, "no_session", "no such session");
     if (c.session != id) joinSession(c, id);
     reply(c, d.id, {{"session", id}});
 }
 
 void Server::Impl::onSet(Client& c, const service::Decoded& d) {
+    auto m = service::decodeSetMsg(d);
+    if (!m) return error(c, d.id, "bad_schema", "malformed set");
     service::ValMap other;
     std::vector<service::FrameVal> frameVals;
     bool roomChanged = false;
-    for (auto it = d.body["vals"].begin(); it != d.body["vals"].end(); ++it) {
-        const std::string& k = it.key();
+    for (auto& [k, v] : m->vals) {
         if (k == "name") continue;   // the server's own
-        auto v = service::fromJson(it.value());
         int frameKey = service::frameKeyIndex(k);
-        if (frameKey >= 0 && std::holds_alternative<double>(*v)) {
-            frameVals.push_back({static_cast<std::uint8_t>(frameKey), std::get<double>(*v)});
+        if (frameKey >= 0 && std::holds_alternative<double>(v)) {
+            frameVals.push_back({static_cast<std::uint8_t>(frameKey), std::get<double>(v)});
             continue;
         }
         auto have = c.vals.find(k);
@@ -163,9 +159,9 @@ void Server::Impl::onSet(Client& c, const service::Decoded& d) {
                 error(c, d.id, "limit", "too many synced values");
                 continue;
             }
-        } else if (have->second == *v) continue;
-        c.vals[k] = *v;
-        other[k] = *v;
+        } else if (have->second == v) continue;
+        c.vals[k] = v;
+        other[k] = v;
         if (k == service::kRoomKey) roomChanged = true;
     }
     if (!frameVals.empty()) c.link->frames->set(frameVals.data(), frameVals.size());
@@ -196,12 +192,11 @@ void Server::Impl::onSet(Client& c, const service::Decoded& d) {
 }
 
 void Server::Impl::onP2P(Client& c, const service::Decoded& d) {
-    auto to = d.body["to"].get<std::int64_t>();
-    auto number = d.body["msg"].get<std::int64_t>();
-    if (number < INT32_MIN || number > INT32_MAX) return error(c, d.id, "bad_schema", "bad message number");
-    service::P2PEvent m{c.account, static_cast<int>(number), {}};
-    for (const auto& a : d.body["args"]) m.args.push_back(*service::fromJson(a));
-    Frame f = frame(encode(m));
+    auto m = service::decodeP2PMsg(d);
+    if (!m) return error(c, d.id, "bad_schema", "malformed p2p");
+    auto to = m->to;
+    if (m->message < INT32_MIN || m->message > INT32_MAX) return error(c, d.id, "bad_schema", "bad message number");
+    Frame f = frame(encode(service::P2PEvent{c.account, static_cast<int>(m->message), std::move(m->args)}));
     if (to == service::kBroadcast) {
         for (auto& [acct, conn] : online) enqueue(clients.at(conn), f);
     } else if (auto it = online.find(to); it != online.end()) {
@@ -210,9 +205,10 @@ void Server::Impl::onP2P(Client& c, const service::Decoded& d) {
 }
 
 void Server::Impl::onChat(Client& c, const service::Decoded& d) {
-    const std::string& text = d.body["text"].get_ref<const std::string&>();
-    if (service::containsBadWord(text, words)) return error(c, d.id, "forbidden", "the line holds a forbidden word");
-    Frame f = frame(encode(service::ChatEvent{c.account, c.name, text, d.body.value("colour", 16777215.0)}));
+    auto m = service::decodeChatMsg(d);
+    if (!m) return error(c, d.id, "bad_schema", "malformed chat");
+    if (service::containsBadWord(m->text, words)) return error(c, d.id, "forbidden", "the line holds a forbidden word");
+    Frame f = frame(encode(service::ChatEvent{c.account, c.name, std::move(m->text), m->colour}));
     for (auto& [acct, conn] : online) enqueue(clients.at(conn), f);
 }
 
