@@ -1,5 +1,5 @@
 // N clients on loopback in the one overworld session, in rooms of 50, each publishing
-// its position at a fixed rate: the delivered fraction, latency seen by a lightly
+// its position at a fixed rate in the binary values form: the delivered fraction, latency seen by a lightly
 // loaded probe client, server CPU and memory; then, in the same run, a bare Beast
 // WebSocket server doing the same room fan-out with no game logic, as the anchor;
 // and logins per second at the server's Argon2id cost. Servers run in a child
@@ -28,6 +28,7 @@
 #include <sstream>
 #include <thread>
 
+#include "frame_vals.h"
 #include "operator.h"
 #include "server.h"
 
@@ -36,8 +37,34 @@ namespace beast = boost::beast;
 namespace websocket = beast::websocket;
 using tcp = net::ip::tcp;
 using nlohmann::json;
+using gd::service::FrameVal;
+using gd::service::kBinaryVals;
 
 namespace {
+
+std::int64_t get64(const unsigned char* p) {
+    std::uint64_t v = 0;
+    for (int i = 0; i < 8; ++i) v |= static_cast<std::uint64_t>(p[i]) << (8 * i);
+    return static_cast<std::int64_t>(v);
+}
+
+// Records in a kBinaryVals frame from players other than self, counted by walking the
+// records without decoding them (the loaded bots must not measure their own parsing).
+std::size_t countOthers(std::string_view frame, std::int64_t self) {
+    if (frame.empty() || static_cast<std::uint8_t>(frame[0]) != kBinaryVals) return 0;
+    const auto* p = reinterpret_cast<const unsigned char*>(frame.data()) + 1;
+    const auto* end = reinterpret_cast<const unsigned char*>(frame.data()) + frame.size();
+    std::size_t n = 0;
+    while (end - p >= 9) {
+        std::int64_t player = get64(p);
+        std::size_t pairs = p[8];
+        p += 9;
+        if (static_cast<std::size_t>(end - p) < 9 * pairs) break;
+        p += 9 * pairs;
+        n += player != self;
+    }
+    return n;
+}
 
 double nowMs() {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
@@ -97,8 +124,8 @@ void stopChild(pid_t pid) {
     waitpid(pid, &st, 0);
 }
 
-// The anchor: a bare Beast server that forwards each position to the sender's room,
-// with no game logic (no login, no sessions, no limits).
+// The anchor: a bare Beast server that forwards each binary position to the sender's
+// room as a values record, with no game logic (no login, no sessions, no limits).
 std::uint16_t serveFanOut(int threads) {
     static net::io_context ioc;   // lives in the child process only
     static tcp::acceptor acc(ioc, {net::ip::make_address("127.0.0.1"), 0});
@@ -109,12 +136,13 @@ std::uint16_t serveFanOut(int threads) {
     };
     static std::mutex roomsMutex;
     static std::map<int, Room> rooms;
+    static std::atomic<int> nextId{1};
     struct Peer : std::enable_shared_from_this<Peer> {
         websocket::stream<beast::tcp_stream> ws;
         beast::flat_buffer buf;
         Room* room = nullptr;
         int id = 0;
-        explicit Peer(tcp::socket s) : ws(std::move(s)) {}
+        explicit Peer(tcp::socket s) : ws(std::move(s)), id(nextId++) {}
         void run() {
             ws.async_accept([self = shared_from_this()](beast::error_code ec) {
                 if (!ec) self->read();
@@ -124,18 +152,13 @@ std::uint16_t serveFanOut(int threads) {
             ws.async_read(buf, [self = shared_from_this()](beast::error_code ec, std::size_t) {
                 if (ec) return;
                 std::string_view data(static_cast<const char*>(self->buf.cdata().data()), self->buf.size());
-                json j = json::parse(data.begin(), data.end(), nullptr, false);
-                self->buf.consume(self->buf.size());
-                if (j.is_object() && j.contains("vals")) {
-                    const json& v = j["vals"];
-                    if (v.contains("room")) {
-                        std::lock_guard lock(roomsMutex);
-                        self->room = &rooms[v["room"].get<int>()];
-                        std::lock_guard lr(self->room->m);
-                        self->room->members.push_back(self);
-                    } else if (self->room) {
-                        auto f = std::make_shared<const std::string>(
-                            json{{"e", "vals"}, {"p", self->id}, {"vals", v}}.dump());
+                if (self->ws.got_binary()) {
+                    auto vals = gd::service::decodeBinarySet(data);
+                    self->buf.consume(self->buf.size());
+                    if (vals && self->room) {
+                        auto rec = std::make_shared<std::string>();
+                        gd::service::appendBinaryRecord(*rec, self->id, vals->data(), vals->size());
+                        std::shared_ptr<const std::string> f = std::move(rec);
                         std::vector<std::shared_ptr<Peer>> to;
                         {
                             std::lock_guard lr(self->room->m);
@@ -144,21 +167,30 @@ std::uint16_t serveFanOut(int threads) {
                         for (auto& p : to)
                             if (p != self) net::post(p->ws.get_executor(), [p, f] { p->send(f); });
                     }
+                    return self->read();
+                }
+                json j = json::parse(data.begin(), data.end(), nullptr, false);
+                self->buf.consume(self->buf.size());
+                if (j.is_object() && j.contains("vals") && j["vals"].contains("room") && !self->room) {
+                    std::lock_guard lock(roomsMutex);
+                    self->room = &rooms[j["vals"]["room"].get<int>()];
+                    std::lock_guard lr(self->room->m);
+                    self->room->members.push_back(self);
                 }
                 self->read();
             });
         }
-        // Events wait while a write is in flight and go out together, as the service does.
-        void send(std::shared_ptr<const std::string> event) {
-            if (!pending.empty()) pending += ',';
-            pending += *event;
+        // Records wait while a write is in flight and go out together in one frame, as the service does.
+        void send(std::shared_ptr<const std::string> record) {
+            if (pending.empty()) pending += static_cast<char>(kBinaryVals);
+            pending += *record;
             if (!writing) write();
         }
         void write() {
             writing = true;
-            frame = "{\"t\":\"b\",\"ev\":[" + pending + "]}";
+            frame.swap(pending);
             pending.clear();
-            ws.text(true);
+            ws.binary(true);
             ws.async_write(net::buffer(frame), [self = shared_from_this()](beast::error_code ec, std::size_t) {
                 self->writing = false;
                 if (ec) return;
@@ -246,12 +278,13 @@ private:
             r();
         }
     }
-    void send(std::string s) {
-        queue_.push_back(std::move(s));
+    void send(std::string s, bool binary = false) {
+        queue_.push_back({std::move(s), binary});
         if (queue_.size() == 1) write();
     }
     void write() {
-        ws_.async_write(net::buffer(queue_.front()), [self = shared_from_this()](beast::error_code ec, std::size_t) {
+        ws_.binary(queue_.front().second);
+        ws_.async_write(net::buffer(queue_.front().first), [self = shared_from_this()](beast::error_code ec, std::size_t) {
             if (ec) return;
             self->queue_.pop_front();
             if (!self->queue_.empty()) self->write();
@@ -260,7 +293,7 @@ private:
     void tick() {
         if (stopped_) return;
         double t = nowMs();
-        send(json{{"t", "set"}, {"vals", {{"x", t}, {"y", index_}}}}.dump());
+        send(gd::service::encodeBinarySet({{0, t}, {1, static_cast<double>(index_)}}), true);
         timer_.expires_after(std::chrono::microseconds(static_cast<long>(period_ * 1000)));
         timer_.async_wait([self = shared_from_this()](beast::error_code ec) {
             if (!ec) self->tick();
@@ -276,33 +309,45 @@ private:
     void onFrame() {
         std::string_view data(static_cast<const char*>(buf_.cdata().data()), buf_.size());
         double now = nowMs();
-        if (in_ && !probe_) {
-            // The loaded clients only count positions; parsing them all would measure the bench.
-            std::size_t n = 0;
-            for (auto at = data.find("\"x\":"); at != std::string_view::npos; at = data.find("\"x\":", at + 4)) ++n;
+        if (ws_.got_binary()) {
+            if (probe_) {
+                if (auto recs = gd::service::decodeBinaryVals(data))
+                    for (const auto& r : *recs) {
+                        auto x = r.vals.find("x");
+                        if (r.player != self_ && x != r.vals.end()) record(now - gd::service::valNumber(x->second));
+                    }
+                if (local_.size() > 256) stats_.add(local_);
+            } else if (stats_.measuring) {
+                stats_.delivered += countOthers(data, self_);
+            }
             buf_.consume(buf_.size());
-            if (stats_.measuring) stats_.delivered += n;
+            return;
+        }
+        // Text frames carry the joins of everyone (5,000 players reach every joiner): only one
+        // that may hold a reply the bot waits for is parsed.
+        if (in_ || echo_ || (data.find("\"e\":\"r\"") == std::string_view::npos &&
+                             data.find("\"e\":\"err\"") == std::string_view::npos)) {
+            buf_.consume(buf_.size());
             return;
         }
         json j = json::parse(data.begin(), data.end(), nullptr, false);
         buf_.consume(buf_.size());
         if (!j.is_object()) return;
-        {
-            for (const auto& ev : j.value("ev", json::array())) {
-                std::string e = ev.value("e", "");
-                if (e == "vals" && ev.contains("vals") && ev["vals"].contains("x"))
-                    record(now - ev["vals"]["x"].get<double>());
-                else if (echo_) continue;
-                else if (e == "r" && ev.value("id", 0) == 1) {
-                    if (ev.value("code", -1) != 0) return fail("login");
-                    send(json{{"t", "session_create"}, {"id", 2}, {"type", 1}}.dump());
-                } else if (e == "r" && ev.value("id", 0) == 2) {
-                    send(json{{"t", "set"}, {"vals", {{"room", index_ % rooms_}}}}.dump());
-                    joined();
-                }
+        for (const auto& ev : j.value("ev", json::array())) {
+            if (!ev.is_object()) continue;
+            std::string e = ev.value("e", "");
+            std::int64_t id = ev.value("id", std::int64_t{0});
+            if (e == "err" && (id == 1 || id == 2)) return fail(id == 1 ? "login" : "session_create");
+            if (e != "r") continue;
+            if (id == 1) {
+                if (ev.value("code", -1) != 0) return fail("login");
+                self_ = ev.value("self", json::object()).value("id", std::int64_t{0});
+                send(json{{"t", "session_create"}, {"id", 2}, {"type", 1}}.dump());
+            } else if (id == 2) {
+                send(json{{"t", "set"}, {"vals", {{"room", index_ % rooms_}}}}.dump());
+                joined();
             }
         }
-        if (local_.size() > 256) stats_.add(local_);
     }
     void record(double latency) {
         if (!stats_.measuring) return;
@@ -327,8 +372,9 @@ private:
     Stats& stats_;
     std::string name_;
     beast::flat_buffer buf_;
-    std::deque<std::string> queue_;
+    std::deque<std::pair<std::string, bool>> queue_;   // frame, binary
     std::function<void()> ready_;
+    std::int64_t self_ = 0;   // the own id from the login reply; the anchor never echoes the sender
     bool stopped_ = false, in_ = false;
     std::vector<double> local_;
 };
@@ -424,6 +470,8 @@ int main(int argc, char** argv) {
     app.add_option("--seconds", seconds, "measured time per run")->capture_default_str();
     app.add_option("--client-threads", threads)->capture_default_str();
     app.add_option("--login-accounts", loginAccounts)->capture_default_str();
+    bool anchorOnly = false;
+    app.add_flag("--anchor-only", anchorOnly, "run only the anchor (and the logins), not the service fan-out");
     CLI11_PARSE(app, argc, argv);
     int most = *std::max_element(sizes.begin(), sizes.end());
     raiseFileLimit(most);
@@ -496,9 +544,12 @@ int main(int argc, char** argv) {
                  "throughput/anchor\n";
     for (int clients : sizes) {
         int rooms = std::max(1, clients / roomSize);
-        auto [server, port] = startServer();
-        RunResult svc = run(port, server, clients, rooms, hz, seconds, false, threads);
-        stopChild(server);
+        RunResult svc;
+        if (!anchorOnly) {
+            auto [server, port] = startServer();
+            svc = run(port, server, clients, rooms, hz, seconds, false, threads);
+            stopChild(server);
+        }
         std::uint16_t anchorPort = 0;
         pid_t anchor = spawn(
             [&] { return serveFanOut(std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 2, 8)); },
@@ -512,7 +563,7 @@ int main(int argc, char** argv) {
             if (ratio > 0) std::cout << std::setprecision(2) << ratio;
             std::cout << (r.joined < clients ? "  (only " + std::to_string(r.joined) + " joined)" : "") << "\n";
         };
-        row("service", svc, a.perSecond > 0 ? svc.perSecond / a.perSecond : 0);
+        if (!anchorOnly) row("service", svc, a.perSecond > 0 ? svc.perSecond / a.perSecond : 0);
         row("anchor ", a, 0);
     }
     std::cout << std::defaultfloat << "logins: " << loginsPerSecond << " /s with Argon2id ops " << cfg.hashCost.ops
