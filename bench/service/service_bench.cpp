@@ -124,25 +124,29 @@ void stopChild(pid_t pid) {
     waitpid(pid, &st, 0);
 }
 
-// The anchor: a bare Beast server that forwards each binary position to the sender's
-// room as a values record, with no game logic (no login, no sessions, no limits).
+// The anchor: a bare Beast server doing the service's room fan-out with no game logic
+// (no login, no sessions, no limits). Each binary position becomes a values record on
+// its room's strand; records that build up there go out as one frame shared by the
+// room (the sender's own record included, as the service does), and frames that build
+// up while a peer's write is in flight are merged into its next one.
 std::uint16_t serveFanOut(int threads) {
     static net::io_context ioc;   // lives in the child process only
     static tcp::acceptor acc(ioc, {net::ip::make_address("127.0.0.1"), 0});
     struct Peer;
     struct Room {
-        std::mutex m;
-        std::vector<std::shared_ptr<Peer>> members;
+        net::strand<net::io_context::executor_type> strand{net::make_strand(ioc)};
+        std::vector<std::shared_ptr<Peer>> members;   // on the strand
+        std::string pending;                          // records, on the strand
+        bool flushing = false;
     };
     static std::mutex roomsMutex;
     static std::map<int, Room> rooms;
-    static std::atomic<int> nextId{1};
     struct Peer : std::enable_shared_from_this<Peer> {
         websocket::stream<beast::tcp_stream> ws;
         beast::flat_buffer buf;
         Room* room = nullptr;
-        int id = 0;
-        explicit Peer(tcp::socket s) : ws(std::move(s)), id(nextId++) {}
+        std::int64_t id = 0;   // the bot says its own
+        explicit Peer(tcp::socket s) : ws(std::move(s)) {}
         void run() {
             ws.async_accept([self = shared_from_this()](beast::error_code ec) {
                 if (!ec) self->read();
@@ -156,48 +160,64 @@ std::uint16_t serveFanOut(int threads) {
                     auto vals = gd::service::decodeBinarySet(data);
                     self->buf.consume(self->buf.size());
                     if (vals && self->room) {
-                        auto rec = std::make_shared<std::string>();
-                        gd::service::appendBinaryRecord(*rec, self->id, vals->data(), vals->size());
-                        std::shared_ptr<const std::string> f = std::move(rec);
-                        std::vector<std::shared_ptr<Peer>> to;
-                        {
-                            std::lock_guard lr(self->room->m);
-                            to = self->room->members;
-                        }
-                        for (auto& p : to)
-                            if (p != self) net::post(p->ws.get_executor(), [p, f] { p->send(f); });
+                        std::string rec;
+                        gd::service::appendBinaryRecord(rec, self->id, vals->data(), vals->size());
+                        Room* r = self->room;
+                        net::post(r->strand, [r, rec = std::move(rec)] { add(r, rec); });
                     }
                     return self->read();
                 }
                 json j = json::parse(data.begin(), data.end(), nullptr, false);
                 self->buf.consume(self->buf.size());
                 if (j.is_object() && j.contains("vals") && j["vals"].contains("room") && !self->room) {
-                    std::lock_guard lock(roomsMutex);
-                    self->room = &rooms[j["vals"]["room"].get<int>()];
-                    std::lock_guard lr(self->room->m);
-                    self->room->members.push_back(self);
+                    {
+                        std::lock_guard lock(roomsMutex);
+                        self->room = &rooms[j["vals"]["room"].get<int>()];
+                    }
+                    self->id = j.value("p", std::int64_t{0});
+                    Room* r = self->room;
+                    net::post(r->strand, [r, self] { r->members.push_back(self); });
                 }
                 self->read();
             });
         }
-        // Records wait while a write is in flight and go out together in one frame, as the service does.
-        void send(std::shared_ptr<const std::string> record) {
-            if (pending.empty()) pending += static_cast<char>(kBinaryVals);
-            pending += *record;
-            if (!writing) write();
-        }
-        void write() {
-            writing = true;
-            frame.swap(pending);
-            pending.clear();
-            ws.binary(true);
-            ws.async_write(net::buffer(frame), [self = shared_from_this()](beast::error_code ec, std::size_t) {
-                self->writing = false;
-                if (ec) return;
-                if (!self->pending.empty()) self->write();
+        // On the room's strand.
+        static void add(Room* r, const std::string& record) {
+            if (r->pending.empty()) r->pending += static_cast<char>(kBinaryVals);
+            r->pending += record;
+            if (r->flushing) return;
+            r->flushing = true;
+            net::post(r->strand, [r] {   // after what is already queued there
+                r->flushing = false;
+                auto frame = std::make_shared<const std::string>(std::move(r->pending));
+                r->pending.clear();
+                for (auto& p : r->members) net::post(p->ws.get_executor(), [p, frame] { p->send(frame); });
             });
         }
-        std::string pending, frame;
+        void send(std::shared_ptr<const std::string> frame) {
+            if (writing) {
+                // Merged into the next write: the records, without the tag.
+                if (merged.empty()) merged += static_cast<char>(kBinaryVals);
+                merged.append(*frame, 1);
+                return;
+            }
+            write(std::move(frame));
+        }
+        void write(std::shared_ptr<const std::string> frame) {
+            writing = true;
+            current = std::move(frame);
+            ws.binary(true);
+            ws.async_write(net::buffer(*current), [self = shared_from_this()](beast::error_code ec, std::size_t) {
+                self->writing = false;
+                self->current.reset();
+                if (ec || self->merged.empty()) return;
+                auto next = std::make_shared<const std::string>(std::move(self->merged));
+                self->merged.clear();
+                self->write(std::move(next));
+            });
+        }
+        std::shared_ptr<const std::string> current;
+        std::string merged;
         bool writing = false;
     };
     static std::function<void()> accept;
@@ -218,7 +238,7 @@ std::uint16_t serveFanOut(int threads) {
 struct Stats {
     std::mutex m;
     std::vector<double> latencies;
-    std::atomic<std::uint64_t> delivered{0};
+    std::atomic<std::uint64_t> delivered{0}, sent{0};
     std::atomic<bool> measuring{false};
     void add(std::vector<double>& local) {
         std::lock_guard lock(m);
@@ -246,7 +266,8 @@ public:
                     if (ec2) return self->fail("handshake", ec2);
                     self->read();
                     if (self->echo_) {   // the anchor: just say which room
-                        self->send(json{{"t", "set"}, {"vals", {{"room", self->index_ % self->rooms_}}}}.dump());
+                        self->self_ = self->index_ + 1;
+                        self->send(json{{"t", "set"}, {"p", self->self_}, {"vals", {{"room", self->index_ % self->rooms_}}}}.dump());
                         return self->joined();
                     }
                     self->send(json{{"t", "hello"}, {"v", 1}, {"version", 160}}.dump());
@@ -294,6 +315,7 @@ private:
         if (stopped_) return;
         double t = nowMs();
         send(gd::service::encodeBinarySet({{0, t}, {1, static_cast<double>(index_)}}), true);
+        if (stats_.measuring) ++stats_.sent;
         timer_.expires_after(std::chrono::microseconds(static_cast<long>(period_ * 1000)));
         timer_.async_wait([self = shared_from_this()](beast::error_code ec) {
             if (!ec) self->tick();
@@ -374,7 +396,7 @@ private:
     beast::flat_buffer buf_;
     std::deque<std::pair<std::string, bool>> queue_;   // frame, binary
     std::function<void()> ready_;
-    std::int64_t self_ = 0;   // the own id from the login reply; the anchor never echoes the sender
+    std::int64_t self_ = 0;   // the own id: from the login reply, or told to the anchor
     bool stopped_ = false, in_ = false;
     std::vector<double> local_;
 };
@@ -436,8 +458,11 @@ RunResult run(std::uint16_t port, pid_t server, int clients, int rooms, double h
     RunResult r;
     r.joined = ready;
     r.perSecond = static_cast<double>(stats.delivered.load()) / elapsed;
+    std::cerr << "  offered " << static_cast<double>(stats.sent.load()) / elapsed / clients << " Hz per client\n";
+    // Of the positions the bots did send (their timers run a little under the rate).
     double roomSize = static_cast<double>(clients) / rooms;
-    r.fraction = r.perSecond / (clients * hz * (roomSize - 1));
+    double offered = static_cast<double>(stats.sent.load()) * (roomSize - 1);
+    r.fraction = offered > 0 ? static_cast<double>(stats.delivered.load()) / offered : 0;
     r.p50 = percentile(stats.latencies, 0.50);
     r.p99 = percentile(stats.latencies, 0.99);
     r.cpuPercent = 100.0 * (after.cpuSeconds - before.cpuSeconds) / elapsed;
