@@ -66,7 +66,10 @@ void startDuel(gd::Game& g, int role, std::int64_t opponent, const std::string& 
     // Once the other side moved sessions its values may be gone: keep the name recorded earlier.
     if (!name.empty()) g.global("lastOpponent") = name;
     svc_session_join(g, session);
-    if (auto* list = list_of(g, "enemyList")) list->push_back(kPlayerEnemy);
+    if (auto* list = list_of(g, "enemyList")) {
+        const gd::Value enemy{static_cast<double>(kPlayerEnemy)};
+        list->push_back(enemy);
+    }
     call_if(g, "pvp_start", {static_cast<double>(opponent), role == 1 ? 1 : 0});
     scr_talk_after_combat(g, first_of(g, "ZOV"));
 }

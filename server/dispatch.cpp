@@ -5,6 +5,7 @@
 #include <iostream>
 #include <sstream>
 
+#include "messages.h"
 #include "server_impl.h"
 
 namespace gd::server {
@@ -107,28 +108,31 @@ void Server::Impl::onMessage(std::uint64_t conn, service::Decoded d) {
     if (!cp) return;
     Client& c = *cp;
     c.lastHeard = Clock::now();
-    const json& b = d.body;
     for (const auto& r : kRateRules)
         if (r.type == d.type && !c.rates[static_cast<std::size_t>(r.kind)].take(c.lastHeard))
             return error(c, d.id, "rate", r.text);
     try {
         if (d.type == m::Ping) {
+            auto ping = service::decodePingMsg(d);
+            if (!ping) return error(c, d.id, "bad_schema", "malformed ping");
             json pong{{"t", "pong"}};
-            if (b.contains("n")) pong["n"] = b["n"];
+            if (ping->sentMs) pong["n"] = *ping->sentMs;
             c.link->send(frame(pong));
             return;
         }
         if (d.type == m::Hello) return onHello(c, d);
         if (!c.hello) return error(c, d.id, "denied", "say hello first");
         if (d.type == m::Exists) {
-            auto acct = storage->accountByName(b["name"].get<std::string>());
-            return reply(c, d.id, {{"exists", acct.has_value()}});
+            auto ask = service::decodeExistsMsg(d);
+            if (!ask) return error(c, d.id, "bad_schema", "malformed account check");
+            return reply(c, d.id, {{"exists", storage->accountByName(ask->name).has_value()}});
         }
         if (d.type == m::Register) return onRegister(c, d);
         if (d.type == m::Login) return onLogin(c, d);
         if (d.type == m::Resume) return onResume(c, d);
         if (!c.account) return error(c, d.id, "denied", "not logged in");
         if (d.type == m::Logout) {
+            if (!service::decodeLogoutMsg(d)) return error(c, d.id, "bad_schema", "malformed logout");
             logout(c);
             return reply(c, d.id, {{"ok", true}});
         }

@@ -3,6 +3,7 @@
 // address before it is hashed, and a registration holds its place in the address's
 // count while it hashes.
 #include "accounts.h"
+#include "messages.h"
 #include "server_impl.h"
 
 namespace gd::server {
@@ -64,14 +65,15 @@ void Server::Impl::closeSilentConnections(Clock::time_point now) {
 }
 
 void Server::Impl::onHello(Client& c, const service::Decoded& d) {
-    const json& b = d.body;
-    if (!cfg.gameSecret.empty() && b.value("secret", std::string()) != cfg.gameSecret) {
+    auto m = service::decodeHelloMsg(d);
+    if (!m) return error(c, d.id, "bad_schema", "malformed hello");
+    if (!cfg.gameSecret.empty() && m->secret != cfg.gameSecret) {
         error(c, d.id, "bad_secret", "wrong game secret");
         closeAfterFlush(c);
         return;
     }
     c.hello = true;
-    c.version = static_cast<int>(std::clamp(b["version"].get<double>(), -1e9, 1e9));
+    c.version = static_cast<int>(std::clamp(m->version, -1e9, 1e9));
     reply(c, d.id,
           {{"words", words},
            {"gstore", gameStoreJson},
@@ -96,8 +98,10 @@ void Server::Impl::loginResult(Client& c, std::optional<std::int64_t> id, int co
 }
 
 void Server::Impl::onLogin(Client& c, const service::Decoded& d) {
-    std::string name = d.body["name"].get<std::string>();
-    std::string password = d.body["password"].get<std::string>();
+    auto m = service::decodeLoginMsg(d);
+    if (!m) return error(c, d.id, "bad_schema", "malformed login");
+    std::string name = std::move(m->name);
+    std::string password = std::move(m->password);
     if (c.account) return loginResult(c, d.id, lc::AlreadyLoggedIn, "already logged in");
     if (c.busy) return error(c, d.id, "busy", "a login is already running");
     if (c.version < cfg.minClientVersion) return loginResult(c, d.id, lc::Outdated, "client outdated");
@@ -182,7 +186,9 @@ void Server::Impl::finishLogin(std::uint64_t conn, std::optional<std::int64_t> r
 
 // A reconnect with the token of an earlier login: no password, so no hashing.
 void Server::Impl::onResume(Client& c, const service::Decoded& d) {
-    std::string name = d.body["name"].get<std::string>();
+    auto m = service::decodeResumeMsg(d);
+    if (!m) return error(c, d.id, "bad_schema", "malformed resume");
+    const std::string& name = m->name;
     if (c.account) return loginResult(c, d.id, lc::AlreadyLoggedIn, "already logged in");
     if (c.busy) return error(c, d.id, "busy", "a login is already running");
     if (c.version < cfg.minClientVersion) return loginResult(c, d.id, lc::Outdated, "client outdated");
@@ -191,7 +197,7 @@ void Server::Impl::onResume(Client& c, const service::Decoded& d) {
     if (tooManyFailures(key)) return loginResult(c, d.id, lc::TooManyAttempts, "too many attempts");
     failures[key].push_back(Clock::now());
     auto acct = storage->accountByName(name);
-    auto owner = storage->tokenAccount(tokenHash(d.body["token"].get<std::string>()), nowUnix());
+    auto owner = storage->tokenAccount(tokenHash(m->token), nowUnix());
     if (!acct || !owner || *owner != acct->id) {
         log("resume refused for " + name + " from " + c.address + ": token not valid");
         return loginResult(c, d.id, lc::WrongPassword, "token not valid");
@@ -201,12 +207,13 @@ void Server::Impl::onResume(Client& c, const service::Decoded& d) {
 
 void Server::Impl::onRegister(Client& c, const service::Decoded& d) {
     if (c.busy) return error(c, d.id, "busy", "a registration is already running");
-    const json& b = d.body;
+    auto m = service::decodeRegisterMsg(d);
+    if (!m) return error(c, d.id, "bad_schema", "malformed registration");
     auto conn = c.conn;
     auto reqId = d.id;
     c.busy = true;
-    registerAccount(b["name"].get<std::string>(), b["email"].get<std::string>(), b["password"].get<std::string>(),
-                    b["password2"].get<std::string>(), c.address, [this, conn, reqId](int code) {
+    registerAccount(std::move(m->name), std::move(m->email), std::move(m->password), std::move(m->password2),
+                    c.address, [this, conn, reqId](int code) {
                         if (Client* cp = find(conn)) {
                             cp->busy = false;
                             reply(*cp, reqId, {{"code", code}});

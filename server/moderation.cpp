@@ -1,15 +1,18 @@
 // Bans and unbans from players: a player may ban only themself, an admin anyone.
+#include "messages.h"
 #include "server_impl.h"
 
 namespace gd::server {
 
 void Server::Impl::onBan(Client& c, const service::Decoded& d) {
-    auto target = d.body["player"].get<std::int64_t>();
+    auto m = service::decodeBanMsg(d);
+    if (!m) return error(c, d.id, "bad_schema", "malformed ban");
+    auto target = m->player;
     if (target != c.account && !c.admin) return error(c, d.id, "denied", "admin rights needed");
     if (!storage->accountById(target)) return error(c, d.id, "no_player", "no such player");
     // Cut on a character boundary: the reason comes back as JSON at the next login.
-    std::string reason(service::cutUtf8(d.body["reason"].get_ref<const std::string&>(), 256));
-    double days = std::clamp(d.body["days"].get<double>(), 0.0, 36500.0);
+    std::string reason(service::cutUtf8(m->reason, 256));
+    double days = std::clamp(m->days, 0.0, 36500.0);
     storage->ban(target, reason, nowUnix() + days * 86400.0);
     storage->revokeTokens(target);
     log("ban of account " + std::to_string(target) + " by " + c.name + " for " + std::to_string(days) + " days");
@@ -23,8 +26,10 @@ void Server::Impl::onBan(Client& c, const service::Decoded& d) {
 }
 
 void Server::Impl::onUnban(Client& c, const service::Decoded& d) {
+    auto m = service::decodeUnbanMsg(d);
+    if (!m) return error(c, d.id, "bad_schema", "malformed unban");
     if (!c.admin) return error(c, d.id, "denied", "admin rights needed");
-    auto acct = storage->accountByName(d.body["name"].get<std::string>());
+    auto acct = storage->accountByName(m->name);
     if (!acct) return error(c, d.id, "no_player", "no such player");
     storage->unban(acct->id);
     log("unban of " + acct->name + " by " + c.name);

@@ -1,5 +1,6 @@
 // Player-store and highscore writes, committed together once per tick in one
 // transaction and acknowledged only after the commit; the game store, polled.
+#include "messages.h"
 #include "server_impl.h"
 
 namespace gd::server {
@@ -12,20 +13,29 @@ bool Server::Impl::isOperatorKey(const std::string& sec, const std::string& key)
 }
 
 void Server::Impl::onStore(Client& c, const service::Decoded& d) {
-    std::string sec = d.body["sec"].get<std::string>();
-    std::string key = d.body["key"].get<std::string>();
-    if (isOperatorKey(sec, key)) return error(c, d.id, "denied", "this key is set by the operator only");
-    StoreWrite w{c.account, sec, key, std::nullopt};
-    if (d.type == service::msg::StoreWrite) w.value = *service::fromJson(d.body["val"]);
+    StoreWrite w{c.account, {}, {}, std::nullopt};
+    if (auto m = service::decodeStoreWriteMsg(d)) {
+        w.section = std::move(m->section);
+        w.key = std::move(m->key);
+        w.value = std::move(m->value);
+    } else if (auto del = service::decodeStoreDeleteMsg(d)) {
+        w.section = std::move(del->section);
+        w.key = std::move(del->key);
+    } else {
+        return error(c, d.id, "bad_schema", "malformed store message");
+    }
+    if (isOperatorKey(w.section, w.key)) return error(c, d.id, "denied", "this key is set by the operator only");
     writes.push_back({c.conn, d.id, std::move(w), std::nullopt});
 }
 
 void Server::Impl::onHighscore(Client& c, const service::Decoded& d) {
-    auto wanted = d.body["list"].get<std::int64_t>();
+    auto m = service::decodeHighscoreSetMsg(d);
+    if (!m) return error(c, d.id, "bad_schema", "malformed highscore");
+    auto wanted = m->list;
     int list = static_cast<int>(std::clamp<std::int64_t>(wanted, -1, 1 << 30));
     if (wanted != list || std::find(lists.begin(), lists.end(), list) == lists.end())
         return error(c, d.id, "no_list", "no such highscore list");
-    writes.push_back({c.conn, d.id, std::nullopt, ScoreWrite{list, c.account, d.body["value"].get<double>()}});
+    writes.push_back({c.conn, d.id, std::nullopt, ScoreWrite{list, c.account, m->value}});
 }
 
 void Server::Impl::commitWrites() {

@@ -6,6 +6,7 @@
 #include "client_socket.h"
 #include "events.h"
 #include "frame_vals.h"
+#include "messages.h"
 
 #include <chrono>
 #include <thread>
@@ -40,7 +41,7 @@ void Client::connect(const std::string& url) {
     connecting_ = true;
     socket_ = std::make_unique<Socket>(url, options_, pingMs_);
     // The hello waits in the socket's queue until the handshake is done.
-    request({{"t", msg::Hello}, {"v", kProtocolVersion}, {"version", version_}, {"secret", secret_}},
+    request(encode(HelloMsg{kProtocolVersion, static_cast<double>(version_), secret_}),
             [this](const json& r) { onHelloReply(r); });
 }
 
@@ -169,18 +170,18 @@ std::vector<Notification> Client::step() {
 void Client::sendValues() {
     // Numbers of frame keys go in one binary frame, everything else in the JSON set.
     // The JSON goes first, so a room change in the same step is in place for the positions.
-    json vals = json::object();
+    SetMsg set;
     std::vector<FrameVal> frame;
     for (auto& [k, v] : dirty_) {
         int key = frameKeyIndex(k);
         // A non-finite number would spoil the whole binary frame; the JSON set refuses it alone.
         if (options_.binaryValues && key >= 0 && std::holds_alternative<double>(v) && std::isfinite(std::get<double>(v)))
             frame.push_back({static_cast<std::uint8_t>(key), std::get<double>(v)});
-        else vals[k] = toJson(v);
+        else set.vals[k] = v;
     }
     dirty_.clear();
     ++valueFrames_;
-    if (!vals.empty()) send({{"t", msg::Set}, {"vals", vals}});
+    if (!set.vals.empty()) send(encode(set));
     if (!frame.empty() && socket_) socket_->send(encodeBinarySet(frame), true);
 }
 
@@ -308,7 +309,7 @@ int Client::accountExists(const std::string& name) {
     if (!entry.asking && connected_ && (entry.answer < 0 || now - entry.askedAt > 3.0)) {
         entry.asking = true;
         entry.askedAt = now;
-        request({{"t", msg::Exists}, {"name", name}}, [this, key](const json& r) {
+        request(encode(ExistsMsg{name}), [this, key](const json& r) {
             auto& en = exists_[key];
             en.asking = false;
             if (r.value("e", "") == "r") en.answer = r.value("exists", false) ? 1 : 0;
@@ -330,8 +331,7 @@ void Client::login() {
     if (loginRunning_) return;
     loginRunning_ = true;
     bool resume = loginPassword_.empty() && !token_.empty() && lowerAscii(loginName_) == lowerAscii(tokenName_);
-    json msg = resume ? json{{"t", msg::Resume}, {"name", loginName_}, {"token", token_}}
-                      : json{{"t", msg::Login}, {"name", loginName_}, {"password", loginPassword_}};
+    json msg = resume ? encode(ResumeMsg{loginName_, token_}) : encode(LoginMsg{loginName_, loginPassword_});
     request(std::move(msg), [this, finish, resume](const json& r) {
         loginRunning_ = false;
         if (r.value("e", "") == "err") return finish(login_code::TooManyAttempts, r.value("msg", ""));
@@ -368,7 +368,7 @@ void Client::registerAccount(const std::string& name, const std::string& email, 
         localQueue_.push_back(std::move(n));
     };
     if (!connected_ && !connecting_) return finish(0);
-    request({{"t", msg::Register}, {"name", name}, {"email", email}, {"password", password}, {"password2", password2}},
+    request(encode(RegisterMsg{name, email, password, password2}),
             [this, finish, name](const json& r) {
                 int code = r.value("e", "") == "r" ? r.value("code", 0) : 0;
                 if (code == register_code::Ok) exists_[lowerAscii(name)] = Exists{1, false, nowSeconds()};
@@ -377,7 +377,7 @@ void Client::registerAccount(const std::string& name, const std::string& email, 
 }
 
 void Client::logout() {
-    if (loggedIn_) send({{"t", msg::Logout}});
+    if (loggedIn_) send(encode(LogoutMsg{}));
     token_.clear();
     clearLogin();
 }
@@ -438,9 +438,7 @@ std::int64_t Client::otherFindByName(const std::string& name) const {
 
 void Client::p2pSend(int message, std::int64_t target, std::vector<Val> args) {
     if (!loggedIn_) return;
-    json a = json::array();
-    for (auto& v : args) a.push_back(toJson(v));
-    send({{"t", msg::P2P}, {"msg", message}, {"to", target}, {"args", a}});
+    send(encode(P2PMsg{message, target, std::move(args)}));
 }
 
 std::int64_t Client::sessionId(int index) const {
@@ -455,11 +453,11 @@ int Client::sessionType(std::int64_t id) const {
 }
 
 void Client::sessionCreate(int type) {
-    if (loggedIn_) request({{"t", msg::SessionCreate}, {"type", type}}, nullptr);
+    if (loggedIn_) request(encode(SessionCreateMsg{type}), nullptr);
 }
 
 void Client::sessionJoin(std::int64_t id) {
-    if (loggedIn_ && id != session_) request({{"t", msg::SessionJoin}, {"session", id}}, nullptr);
+    if (loggedIn_ && id != session_) request(encode(SessionJoinMsg{id}), nullptr);
 }
 
 bool Client::playerStoreExists(const std::string& section, const std::string& key) const {
@@ -477,7 +475,7 @@ void Client::playerStoreWrite(const std::string& section, const std::string& key
     std::optional<Val> old = before == playerStore_.end() ? std::nullopt : std::optional<Val>(before->second);
     playerStore_[{section, key}] = value;
     ++unsaved_;
-    request({{"t", msg::StoreWrite}, {"sec", section}, {"key", key}, {"val", toJson(value)}},
+    request(encode(StoreWriteMsg{section, key, value}),
             [this, section, key, old](const json& r) {
                 if (unsaved_) --unsaved_;
                 if (r.value("e", "") != "err") return;
@@ -491,7 +489,7 @@ void Client::playerStoreDelete(const std::string& section, const std::string& ke
     if (!loggedIn_) return;
     playerStore_.erase({section, key});
     ++unsaved_;
-    request({{"t", msg::StoreDelete}, {"sec", section}, {"key", key}}, [this](const json&) {
+    request(encode(StoreDeleteMsg{section, key}), [this](const json&) {
         if (unsaved_) --unsaved_;
     });
 }
@@ -506,15 +504,15 @@ Val Client::gameStoreRead(const std::string& section, const std::string& key) co
 }
 
 void Client::highscoreSet(int list, double value) {
-    if (loggedIn_) request({{"t", msg::HighscoreSet}, {"list", list}, {"value", value}}, nullptr);
+    if (loggedIn_) request(encode(HighscoreSetMsg{list, value}), nullptr);
 }
 
 void Client::ban(std::int64_t player, const std::string& reason, double days) {
-    if (loggedIn_) request({{"t", msg::Ban}, {"player", player}, {"reason", reason}, {"days", days}}, nullptr);
+    if (loggedIn_) request(encode(BanMsg{player, reason, days}), nullptr);
 }
 
 void Client::unban(const std::string& name) {
-    if (loggedIn_) request({{"t", msg::Unban}, {"name", name}}, nullptr);
+    if (loggedIn_) request(encode(UnbanMsg{name}), nullptr);
 }
 
 // ---------------- chat ----------------
@@ -524,8 +522,7 @@ void Client::chatSend(const std::string& text, double colour) { chatPending_.emp
 void Client::chatSendNow(const std::string& text, double colour) {
     // The server answers a chat line only when it refuses it, so a frame does not wait for it.
     if (loggedIn_)
-        request({{"t", msg::Chat}, {"text", std::string(cutUtf8(text, Limits{}.maxChatBytes))}, {"colour", colour}},
-                nullptr, false);
+        request(encode(ChatMsg{std::string(cutUtf8(text, Limits{}.maxChatBytes)), colour}), nullptr, false);
 }
 
 void Client::chatLocal(const std::string& text, double colour) {

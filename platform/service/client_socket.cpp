@@ -1,5 +1,7 @@
 #include "client_socket.h"
 
+#include "messages.h"
+
 #include <boost/asio.hpp>
 #include <boost/asio/ssl.hpp>
 #include <boost/beast/core.hpp>
@@ -226,8 +228,7 @@ private:
         timer_.async_wait([this](beast::error_code ec) {
             if (ec || dead_) return;
             if (nowSeconds() - lastHeard_ > opts_.deadAfterSeconds) return fail("the server stopped answering");
-            json ping{{"t", "ping"}, {"n", nowSeconds() * 1000.0}};
-            queue_.push_back({ping.dump(), false});
+            queue_.push_back({dumpSafe(encode(PingMsg{nowSeconds() * 1000.0})), false});
             if (queue_.size() == 1) writeNext();
             heartbeat();
         });

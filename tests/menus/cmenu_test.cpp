@@ -57,7 +57,9 @@ TEST_F(PlayerMenu, HandOversTakeEachPressOnce) {
         for (auto [at, k] : r.presses) t.backend().addCommand(base + at, std::string("press ") + k);
         while (g.frame() < base + r.at) t.run(1);
         EXPECT_EQ(menu() != nullptr, r.menuOpen);
-        if (r.point >= 0 && menu()) EXPECT_EQ(menu()->point, r.point);
+        if (r.point >= 0 && menu()) {
+            EXPECT_EQ(menu()->point, r.point);
+        }
         // Back to a closed menu and a free avatar.
         t.run(3);
         if (menu()) {

@@ -6,8 +6,11 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/websocket.hpp>
 
+#include <algorithm>
 #include <future>
+#include <mutex>
 
+#include "hash_queue.h"
 #include "service_fixture.h"
 
 namespace {
@@ -178,21 +181,39 @@ TEST_F(ServiceTest, HashingIsFairAcrossAddressesAndOneJobPerConnection) {
     settle();
     EXPECT_EQ(players[0]->client.errors().back().first, "busy");
 
-    auto floodDone = [&] {
-        int n = 0;
-        for (int i = 0; i < flood; ++i) n += players[i]->count(Kind::LoginFinished);
-        return n;
-    };
+    // The order of turns is checked without sockets (HashQueueTest); here, that an honest
+    // login from elsewhere gets through while the flood still waits.
     Player& h = connect();
-    const int before = floodDone();
     EXPECT_EQ(login(h, "honest"), 0);
-    // First come first served would run every waiting guess before the honest login; taking
-    // turns across addresses lets at most the one in hand and one more finish first, plus
-    // one whose answer was still on the wire when `before` was read.
-    if (flood - before > 5) {
-        EXPECT_LE(floodDone() - before, 3);
-    }
     EXPECT_TRUE(until([&] { return countCode(players, 0, flood, Kind::LoginFinished, 3) == flood; }, 30));
+}
+
+TEST(HashQueueTest, TakesTurnsAcrossAddresses) {
+    gd::server::HashQueue q;
+    q.start(1, nullptr);
+    std::mutex m;
+    std::vector<std::string> order;
+    std::promise<void> gate;
+    auto open = gate.get_future().share();
+    auto job = [&](std::string name) {
+        return [&, name] {
+            if (name == "a0") open.wait();
+            std::lock_guard lock(m);
+            order.push_back(name);
+        };
+    };
+    q.push("10.0.0.1", job("a0"));
+    while (q.waiting() != 0) std::this_thread::yield();   // a0 is in hand
+    for (int i = 1; i < 12; ++i) q.push("10.0.0.1", job("a" + std::to_string(i)));
+    q.push("10.0.0.2", job("b0"));
+    gate.set_value();
+    for (;;) {
+        std::lock_guard lock(m);
+        if (order.size() == 13) break;
+    }
+    q.stop();
+    // First come first served would put b0 last; taking turns puts it right after the next of a's.
+    EXPECT_EQ(std::find(order.begin(), order.end(), "b0") - order.begin(), 2);
 }
 
 TEST_F(ServiceTest, ParallelGuessesMeetTheLimitAndLockOnlyTheirAddress) {

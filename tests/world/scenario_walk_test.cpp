@@ -28,7 +28,9 @@ TEST(worldScenario, TheLobbyWalkReachesTheThirdRoomByKeys) {
         std::string cmd;
         ls >> frame >> cmd;
         last = std::max(last, frame);
-        if (frame > 8) EXPECT_TRUE(cmd == "down" || cmd == "up") << line;
+        if (frame > 8) {
+            EXPECT_TRUE(cmd == "down" || cmd == "up") << line;
+        }
     }
     fs::path dir = fs::temp_directory_path() / ("gd-world-walk-" + std::to_string(::getpid()));
     fs::create_directories(dir);
