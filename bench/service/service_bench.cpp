@@ -1,6 +1,6 @@
 // N clients on loopback in the one overworld session, in rooms of 50, each publishing
 // its position at a fixed rate in the binary values form: the delivered fraction, latency seen by a lightly
-// loaded probe client, server CPU and memory; then, in the same run, a bare Beast
+// loaded probe clients, server CPU and memory; then, in the same run, a bare Beast
 // WebSocket server doing the same room fan-out with no game logic, as the anchor;
 // and logins per second at the server's Argon2id cost. Servers run in a child
 // process so their CPU and memory are their own.
@@ -235,6 +235,11 @@ std::uint16_t serveFanOut(int threads) {
     return acc.local_endpoint().port();
 }
 
+// The probes: a few clients of room 0 on a thread of their own. Latency counts only
+// between them, so neither end of a measured position waits on a saturated bench thread.
+constexpr int kProbes = 4;
+bool isProbe(int index, int rooms) { return index % rooms == 0 && index / rooms < kProbes; }
+
 struct Stats {
     std::mutex m;
     std::vector<double> latencies;
@@ -336,7 +341,11 @@ private:
                 if (auto recs = gd::service::decodeBinaryVals(data))
                     for (const auto& r : *recs) {
                         auto x = r.vals.find("x");
-                        if (r.player != self_ && x != r.vals.end()) record(now - gd::service::valNumber(x->second));
+                        auto y = r.vals.find("y");
+                        if (r.player == self_ || x == r.vals.end() || y == r.vals.end()) continue;
+                        if (stats_.measuring) ++stats_.delivered;
+                        if (isProbe(static_cast<int>(gd::service::valNumber(y->second)), rooms_))
+                            record(now - gd::service::valNumber(x->second));
                     }
                 if (local_.size() > 256) stats_.add(local_);
             } else if (stats_.measuring) {
@@ -372,13 +381,11 @@ private:
         }
     }
     void record(double latency) {
-        if (!stats_.measuring) return;
-        ++stats_.delivered;
-        if (probe_) local_.push_back(latency);
+        if (stats_.measuring) local_.push_back(latency);
     }
 
 public:
-    bool probe_ = false;   // only the probe's latencies count: its thread is never saturated
+    bool probe_ = false;   // on the probe thread, which is never saturated
 
 public:
     void flush() {
@@ -425,9 +432,9 @@ RunResult run(std::uint16_t port, pid_t server, int clients, int rooms, double h
     std::atomic<int> ready{0};
     std::vector<std::shared_ptr<Bot>> bots;
     for (int i = 0; i < clients; ++i) {
-        // Client 0 is the probe, in room 0 on its own thread.
-        bots.push_back(std::make_shared<Bot>(i == 0 ? probeIoc : ioc, i, rooms, hz, anchor, stats));
-        bots.back()->probe_ = i == 0;
+        bool probe = isProbe(i, rooms);
+        bots.push_back(std::make_shared<Bot>(probe ? probeIoc : ioc, i, rooms, hz, anchor, stats));
+        bots.back()->probe_ = probe;
         bots.back()->start(port, "bench" + std::to_string(i), [&] { ++ready; });
         if (i % 50 == 49) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
