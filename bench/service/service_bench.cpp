@@ -1,6 +1,6 @@
 // N clients on loopback in the one overworld session, in rooms of 50, each publishing
-// its position at a fixed rate: the delivered fraction, latency seen by a lightly
-// loaded probe client, server CPU and memory; then, in the same run, a bare Beast
+// its position at a fixed rate in the binary values form: the delivered fraction, latency seen by a lightly
+// loaded probe clients, server CPU and memory; then, in the same run, a bare Beast
 // WebSocket server doing the same room fan-out with no game logic, as the anchor;
 // and logins per second at the server's Argon2id cost. Servers run in a child
 // process so their CPU and memory are their own.
@@ -28,6 +28,7 @@
 #include <sstream>
 #include <thread>
 
+#include "frame_vals.h"
 #include "operator.h"
 #include "server.h"
 
@@ -36,8 +37,34 @@ namespace beast = boost::beast;
 namespace websocket = beast::websocket;
 using tcp = net::ip::tcp;
 using nlohmann::json;
+using gd::service::FrameVal;
+using gd::service::kBinaryVals;
 
 namespace {
+
+std::int64_t get64(const unsigned char* p) {
+    std::uint64_t v = 0;
+    for (int i = 0; i < 8; ++i) v |= static_cast<std::uint64_t>(p[i]) << (8 * i);
+    return static_cast<std::int64_t>(v);
+}
+
+// Records in a kBinaryVals frame from players other than self, counted by walking the
+// records without decoding them (the loaded bots must not measure their own parsing).
+std::size_t countOthers(std::string_view frame, std::int64_t self) {
+    if (frame.empty() || static_cast<std::uint8_t>(frame[0]) != kBinaryVals) return 0;
+    const auto* p = reinterpret_cast<const unsigned char*>(frame.data()) + 1;
+    const auto* end = reinterpret_cast<const unsigned char*>(frame.data()) + frame.size();
+    std::size_t n = 0;
+    while (end - p >= 9) {
+        std::int64_t player = get64(p);
+        std::size_t pairs = p[8];
+        p += 9;
+        if (static_cast<std::size_t>(end - p) < 9 * pairs) break;
+        p += 9 * pairs;
+        n += player != self;
+    }
+    return n;
+}
 
 double nowMs() {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
@@ -97,15 +124,20 @@ void stopChild(pid_t pid) {
     waitpid(pid, &st, 0);
 }
 
-// The anchor: a bare Beast server that forwards each position to the sender's room,
-// with no game logic (no login, no sessions, no limits).
+// The anchor: a bare Beast server doing the service's room fan-out with no game logic
+// (no login, no sessions, no limits). Each binary position becomes a values record on
+// its room's strand; records that build up there go out as one frame shared by the
+// room (the sender's own record included, as the service does), and frames that build
+// up while a peer's write is in flight are merged into its next one.
 std::uint16_t serveFanOut(int threads) {
     static net::io_context ioc;   // lives in the child process only
     static tcp::acceptor acc(ioc, {net::ip::make_address("127.0.0.1"), 0});
     struct Peer;
     struct Room {
-        std::mutex m;
-        std::vector<std::shared_ptr<Peer>> members;
+        net::strand<net::io_context::executor_type> strand{net::make_strand(ioc)};
+        std::vector<std::shared_ptr<Peer>> members;   // on the strand
+        std::string pending;                          // records, on the strand
+        bool flushing = false;
     };
     static std::mutex roomsMutex;
     static std::map<int, Room> rooms;
@@ -113,7 +145,7 @@ std::uint16_t serveFanOut(int threads) {
         websocket::stream<beast::tcp_stream> ws;
         beast::flat_buffer buf;
         Room* room = nullptr;
-        int id = 0;
+        std::int64_t id = 0;   // the bot says its own
         explicit Peer(tcp::socket s) : ws(std::move(s)) {}
         void run() {
             ws.async_accept([self = shared_from_this()](beast::error_code ec) {
@@ -124,48 +156,68 @@ std::uint16_t serveFanOut(int threads) {
             ws.async_read(buf, [self = shared_from_this()](beast::error_code ec, std::size_t) {
                 if (ec) return;
                 std::string_view data(static_cast<const char*>(self->buf.cdata().data()), self->buf.size());
+                if (self->ws.got_binary()) {
+                    auto vals = gd::service::decodeBinarySet(data);
+                    self->buf.consume(self->buf.size());
+                    if (vals && self->room) {
+                        std::string rec;
+                        gd::service::appendBinaryRecord(rec, self->id, vals->data(), vals->size());
+                        Room* r = self->room;
+                        net::post(r->strand, [r, rec = std::move(rec)] { add(r, rec); });
+                    }
+                    return self->read();
+                }
                 json j = json::parse(data.begin(), data.end(), nullptr, false);
                 self->buf.consume(self->buf.size());
-                if (j.is_object() && j.contains("vals")) {
-                    const json& v = j["vals"];
-                    if (v.contains("room")) {
+                if (j.is_object() && j.contains("vals") && j["vals"].contains("room") && !self->room) {
+                    {
                         std::lock_guard lock(roomsMutex);
-                        self->room = &rooms[v["room"].get<int>()];
-                        std::lock_guard lr(self->room->m);
-                        self->room->members.push_back(self);
-                    } else if (self->room) {
-                        auto f = std::make_shared<const std::string>(
-                            json{{"e", "vals"}, {"p", self->id}, {"vals", v}}.dump());
-                        std::vector<std::shared_ptr<Peer>> to;
-                        {
-                            std::lock_guard lr(self->room->m);
-                            to = self->room->members;
-                        }
-                        for (auto& p : to)
-                            if (p != self) net::post(p->ws.get_executor(), [p, f] { p->send(f); });
+                        self->room = &rooms[j["vals"]["room"].get<int>()];
                     }
+                    self->id = j.value("p", std::int64_t{0});
+                    Room* r = self->room;
+                    net::post(r->strand, [r, self] { r->members.push_back(self); });
                 }
                 self->read();
             });
         }
-        // Events wait while a write is in flight and go out together, as the service does.
-        void send(std::shared_ptr<const std::string> event) {
-            if (!pending.empty()) pending += ',';
-            pending += *event;
-            if (!writing) write();
-        }
-        void write() {
-            writing = true;
-            frame = "{\"t\":\"b\",\"ev\":[" + pending + "]}";
-            pending.clear();
-            ws.text(true);
-            ws.async_write(net::buffer(frame), [self = shared_from_this()](beast::error_code ec, std::size_t) {
-                self->writing = false;
-                if (ec) return;
-                if (!self->pending.empty()) self->write();
+        // On the room's strand.
+        static void add(Room* r, const std::string& record) {
+            if (r->pending.empty()) r->pending += static_cast<char>(kBinaryVals);
+            r->pending += record;
+            if (r->flushing) return;
+            r->flushing = true;
+            net::post(r->strand, [r] {   // after what is already queued there
+                r->flushing = false;
+                auto frame = std::make_shared<const std::string>(std::move(r->pending));
+                r->pending.clear();
+                for (auto& p : r->members) net::post(p->ws.get_executor(), [p, frame] { p->send(frame); });
             });
         }
-        std::string pending, frame;
+        void send(std::shared_ptr<const std::string> frame) {
+            if (writing) {
+                // Merged into the next write: the records, without the tag.
+                if (merged.empty()) merged += static_cast<char>(kBinaryVals);
+                merged.append(*frame, 1);
+                return;
+            }
+            write(std::move(frame));
+        }
+        void write(std::shared_ptr<const std::string> frame) {
+            writing = true;
+            current = std::move(frame);
+            ws.binary(true);
+            ws.async_write(net::buffer(*current), [self = shared_from_this()](beast::error_code ec, std::size_t) {
+                self->writing = false;
+                self->current.reset();
+                if (ec || self->merged.empty()) return;
+                auto next = std::make_shared<const std::string>(std::move(self->merged));
+                self->merged.clear();
+                self->write(std::move(next));
+            });
+        }
+        std::shared_ptr<const std::string> current;
+        std::string merged;
         bool writing = false;
     };
     static std::function<void()> accept;
@@ -183,10 +235,15 @@ std::uint16_t serveFanOut(int threads) {
     return acc.local_endpoint().port();
 }
 
+// The probes: a few clients of room 0 on a thread of their own. Latency counts only
+// between them, so neither end of a measured position waits on a saturated bench thread.
+constexpr int kProbes = 4;
+bool isProbe(int index, int rooms) { return index % rooms == 0 && index / rooms < kProbes; }
+
 struct Stats {
     std::mutex m;
     std::vector<double> latencies;
-    std::atomic<std::uint64_t> delivered{0};
+    std::atomic<std::uint64_t> delivered{0}, sent{0};
     std::atomic<bool> measuring{false};
     void add(std::vector<double>& local) {
         std::lock_guard lock(m);
@@ -214,7 +271,8 @@ public:
                     if (ec2) return self->fail("handshake", ec2);
                     self->read();
                     if (self->echo_) {   // the anchor: just say which room
-                        self->send(json{{"t", "set"}, {"vals", {{"room", self->index_ % self->rooms_}}}}.dump());
+                        self->self_ = self->index_ + 1;
+                        self->send(json{{"t", "set"}, {"p", self->self_}, {"vals", {{"room", self->index_ % self->rooms_}}}}.dump());
                         return self->joined();
                     }
                     self->send(json{{"t", "hello"}, {"v", 1}, {"version", 160}}.dump());
@@ -246,12 +304,13 @@ private:
             r();
         }
     }
-    void send(std::string s) {
-        queue_.push_back(std::move(s));
+    void send(std::string s, bool binary = false) {
+        queue_.push_back({std::move(s), binary});
         if (queue_.size() == 1) write();
     }
     void write() {
-        ws_.async_write(net::buffer(queue_.front()), [self = shared_from_this()](beast::error_code ec, std::size_t) {
+        ws_.binary(queue_.front().second);
+        ws_.async_write(net::buffer(queue_.front().first), [self = shared_from_this()](beast::error_code ec, std::size_t) {
             if (ec) return;
             self->queue_.pop_front();
             if (!self->queue_.empty()) self->write();
@@ -260,7 +319,8 @@ private:
     void tick() {
         if (stopped_) return;
         double t = nowMs();
-        send(json{{"t", "set"}, {"vals", {{"x", t}, {"y", index_}}}}.dump());
+        send(gd::service::encodeBinarySet({{0, t}, {1, static_cast<double>(index_)}}), true);
+        if (stats_.measuring) ++stats_.sent;
         timer_.expires_after(std::chrono::microseconds(static_cast<long>(period_ * 1000)));
         timer_.async_wait([self = shared_from_this()](beast::error_code ec) {
             if (!ec) self->tick();
@@ -276,42 +336,56 @@ private:
     void onFrame() {
         std::string_view data(static_cast<const char*>(buf_.cdata().data()), buf_.size());
         double now = nowMs();
-        if (in_ && !probe_) {
-            // The loaded clients only count positions; parsing them all would measure the bench.
-            std::size_t n = 0;
-            for (auto at = data.find("\"x\":"); at != std::string_view::npos; at = data.find("\"x\":", at + 4)) ++n;
+        if (ws_.got_binary()) {
+            if (probe_) {
+                if (auto recs = gd::service::decodeBinaryVals(data))
+                    for (const auto& r : *recs) {
+                        auto x = r.vals.find("x");
+                        auto y = r.vals.find("y");
+                        if (r.player == self_ || x == r.vals.end() || y == r.vals.end()) continue;
+                        if (stats_.measuring) ++stats_.delivered;
+                        if (isProbe(static_cast<int>(gd::service::valNumber(y->second)), rooms_))
+                            record(now - gd::service::valNumber(x->second));
+                    }
+                if (local_.size() > 256) stats_.add(local_);
+            } else if (stats_.measuring) {
+                stats_.delivered += countOthers(data, self_);
+            }
             buf_.consume(buf_.size());
-            if (stats_.measuring) stats_.delivered += n;
+            return;
+        }
+        // Text frames carry the joins of everyone (5,000 players reach every joiner): only one
+        // that may hold a reply the bot waits for is parsed.
+        if (in_ || echo_ || (data.find("\"e\":\"r\"") == std::string_view::npos &&
+                             data.find("\"e\":\"err\"") == std::string_view::npos)) {
+            buf_.consume(buf_.size());
             return;
         }
         json j = json::parse(data.begin(), data.end(), nullptr, false);
         buf_.consume(buf_.size());
         if (!j.is_object()) return;
-        {
-            for (const auto& ev : j.value("ev", json::array())) {
-                std::string e = ev.value("e", "");
-                if (e == "vals" && ev.contains("vals") && ev["vals"].contains("x"))
-                    record(now - ev["vals"]["x"].get<double>());
-                else if (echo_) continue;
-                else if (e == "r" && ev.value("id", 0) == 1) {
-                    if (ev.value("code", -1) != 0) return fail("login");
-                    send(json{{"t", "session_create"}, {"id", 2}, {"type", 1}}.dump());
-                } else if (e == "r" && ev.value("id", 0) == 2) {
-                    send(json{{"t", "set"}, {"vals", {{"room", index_ % rooms_}}}}.dump());
-                    joined();
-                }
+        for (const auto& ev : j.value("ev", json::array())) {
+            if (!ev.is_object()) continue;
+            std::string e = ev.value("e", "");
+            std::int64_t id = ev.value("id", std::int64_t{0});
+            if (e == "err" && (id == 1 || id == 2)) return fail(id == 1 ? "login" : "session_create");
+            if (e != "r") continue;
+            if (id == 1) {
+                if (ev.value("code", -1) != 0) return fail("login");
+                self_ = ev.value("self", json::object()).value("id", std::int64_t{0});
+                send(json{{"t", "session_create"}, {"id", 2}, {"type", 1}}.dump());
+            } else if (id == 2) {
+                send(json{{"t", "set"}, {"vals", {{"room", index_ % rooms_}}}}.dump());
+                joined();
             }
         }
-        if (local_.size() > 256) stats_.add(local_);
     }
     void record(double latency) {
-        if (!stats_.measuring) return;
-        ++stats_.delivered;
-        if (probe_) local_.push_back(latency);
+        if (stats_.measuring) local_.push_back(latency);
     }
 
 public:
-    bool probe_ = false;   // only the probe's latencies count: its thread is never saturated
+    bool probe_ = false;   // on the probe thread, which is never saturated
 
 public:
     void flush() {
@@ -327,8 +401,9 @@ private:
     Stats& stats_;
     std::string name_;
     beast::flat_buffer buf_;
-    std::deque<std::string> queue_;
+    std::deque<std::pair<std::string, bool>> queue_;   // frame, binary
     std::function<void()> ready_;
+    std::int64_t self_ = 0;   // the own id: from the login reply, or told to the anchor
     bool stopped_ = false, in_ = false;
     std::vector<double> local_;
 };
@@ -357,9 +432,9 @@ RunResult run(std::uint16_t port, pid_t server, int clients, int rooms, double h
     std::atomic<int> ready{0};
     std::vector<std::shared_ptr<Bot>> bots;
     for (int i = 0; i < clients; ++i) {
-        // Client 0 is the probe, in room 0 on its own thread.
-        bots.push_back(std::make_shared<Bot>(i == 0 ? probeIoc : ioc, i, rooms, hz, anchor, stats));
-        bots.back()->probe_ = i == 0;
+        bool probe = isProbe(i, rooms);
+        bots.push_back(std::make_shared<Bot>(probe ? probeIoc : ioc, i, rooms, hz, anchor, stats));
+        bots.back()->probe_ = probe;
         bots.back()->start(port, "bench" + std::to_string(i), [&] { ++ready; });
         if (i % 50 == 49) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
@@ -390,8 +465,11 @@ RunResult run(std::uint16_t port, pid_t server, int clients, int rooms, double h
     RunResult r;
     r.joined = ready;
     r.perSecond = static_cast<double>(stats.delivered.load()) / elapsed;
+    std::cerr << "  offered " << static_cast<double>(stats.sent.load()) / elapsed / clients << " Hz per client\n";
+    // Of the positions the bots did send (their timers run a little under the rate).
     double roomSize = static_cast<double>(clients) / rooms;
-    r.fraction = r.perSecond / (clients * hz * (roomSize - 1));
+    double offered = static_cast<double>(stats.sent.load()) * (roomSize - 1);
+    r.fraction = offered > 0 ? static_cast<double>(stats.delivered.load()) / offered : 0;
     r.p50 = percentile(stats.latencies, 0.50);
     r.p99 = percentile(stats.latencies, 0.99);
     r.cpuPercent = 100.0 * (after.cpuSeconds - before.cpuSeconds) / elapsed;
@@ -424,6 +502,8 @@ int main(int argc, char** argv) {
     app.add_option("--seconds", seconds, "measured time per run")->capture_default_str();
     app.add_option("--client-threads", threads)->capture_default_str();
     app.add_option("--login-accounts", loginAccounts)->capture_default_str();
+    bool anchorOnly = false;
+    app.add_flag("--anchor-only", anchorOnly, "run only the anchor (and the logins), not the service fan-out");
     CLI11_PARSE(app, argc, argv);
     int most = *std::max_element(sizes.begin(), sizes.end());
     raiseFileLimit(most);
@@ -496,9 +576,12 @@ int main(int argc, char** argv) {
                  "throughput/anchor\n";
     for (int clients : sizes) {
         int rooms = std::max(1, clients / roomSize);
-        auto [server, port] = startServer();
-        RunResult svc = run(port, server, clients, rooms, hz, seconds, false, threads);
-        stopChild(server);
+        RunResult svc;
+        if (!anchorOnly) {
+            auto [server, port] = startServer();
+            svc = run(port, server, clients, rooms, hz, seconds, false, threads);
+            stopChild(server);
+        }
         std::uint16_t anchorPort = 0;
         pid_t anchor = spawn(
             [&] { return serveFanOut(std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 2, 8)); },
@@ -512,7 +595,7 @@ int main(int argc, char** argv) {
             if (ratio > 0) std::cout << std::setprecision(2) << ratio;
             std::cout << (r.joined < clients ? "  (only " + std::to_string(r.joined) + " joined)" : "") << "\n";
         };
-        row("service", svc, a.perSecond > 0 ? svc.perSecond / a.perSecond : 0);
+        if (!anchorOnly) row("service", svc, a.perSecond > 0 ? svc.perSecond / a.perSecond : 0);
         row("anchor ", a, 0);
     }
     std::cout << std::defaultfloat << "logins: " << loginsPerSecond << " /s with Argon2id ops " << cfg.hashCost.ops

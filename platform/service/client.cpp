@@ -5,6 +5,7 @@
 
 #include "client_socket.h"
 #include "events.h"
+#include "frame_vals.h"
 #include "messages.h"
 
 #include <chrono>
@@ -95,8 +96,8 @@ void Client::send(const json& msg) {
     if (socket_) socket_->send(dumpSafe(msg));
 }
 
-void Client::sendRaw(std::string frame) {
-    if (socket_) socket_->send(std::move(frame));
+void Client::sendRaw(std::string frame, bool binary) {
+    if (socket_) socket_->send(std::move(frame), binary);
 }
 
 void Client::request(json msg, Reply onReply, bool awaited) {
@@ -148,11 +149,11 @@ std::vector<Notification> Client::step() {
     std::vector<Notification> out;
     out.swap(localQueue_);
     if (latching_) {
-        std::vector<json> frames;
+        std::vector<Inbound> frames;
         frames.swap(latched_);
-        for (auto& frame : frames) handleFrame(frame, out);
+        for (auto& in : frames) handleInbound(in, out);
     } else if (socket_) {
-        for (auto& frame : socket_->drain()) handleFrame(frame, out);
+        for (auto& in : socket_->drain()) handleInbound(in, out);
     }
     for (auto& [text, colour] : chatPending_) {
         Notification n;
@@ -162,14 +163,40 @@ std::vector<Notification> Client::step() {
         out.push_back(std::move(n));
     }
     chatPending_.clear();
-    if (loggedIn_ && !dirty_.empty()) {
-        json vals = json::object();
-        for (auto& [k, v] : dirty_) vals[k] = toJson(v);
-        dirty_.clear();
-        ++valueFrames_;
-        send({{"t", msg::Set}, {"vals", vals}});
-    }
+    if (loggedIn_ && !dirty_.empty()) sendValues();
     return out;
+}
+
+void Client::sendValues() {
+    // Numbers of frame keys go in one binary frame, everything else in the JSON set.
+    // The JSON goes first, so a room change in the same step is in place for the positions.
+    SetMsg set;
+    std::vector<FrameVal> frame;
+    for (auto& [k, v] : dirty_) {
+        int key = frameKeyIndex(k);
+        // A non-finite number would spoil the whole binary frame; the JSON set refuses it alone.
+        if (options_.binaryValues && key >= 0 && std::holds_alternative<double>(v) && std::isfinite(std::get<double>(v)))
+            frame.push_back({static_cast<std::uint8_t>(key), std::get<double>(v)});
+        else set.vals[k] = v;
+    }
+    dirty_.clear();
+    ++valueFrames_;
+    if (!set.vals.empty()) send(encode(set));
+    if (!frame.empty() && socket_) socket_->send(encodeBinarySet(frame), true);
+}
+
+void Client::handleInbound(const Inbound& in, std::vector<Notification>& out) {
+    if (!in.binary) return handleFrame(in.frame, out);
+    ++binaryFrames_;
+    for (const auto& v : in.vals) applyVals(v);
+}
+
+void Client::applyVals(const ValsEvent& v) {
+    // The own record of a frame shared by the room, and players not known here, are dropped.
+    if (loggedIn_ && v.player == selfId_) return;
+    auto it = others_.find(v.player);
+    if (it == others_.end()) return;
+    for (auto& [k, val] : v.vals) it->second.vals[k] = val;
 }
 
 void Client::handleFrame(const json& frame, std::vector<Notification>& out) {
@@ -244,9 +271,7 @@ void Client::handleEvent(const json& event, std::vector<Notification>& out) {
         others_.erase(l->player);
         order_.erase(std::remove(order_.begin(), order_.end(), l->player), order_.end());
     } else if (auto v = decodeVals(event)) {
-        auto it = others_.find(v->player);
-        if (it == others_.end()) return;
-        for (auto& [k, val] : v->vals) it->second.vals[k] = std::move(val);
+        applyVals(*v);
     } else if (auto m = decodeP2P(event)) {
         Notification n;
         n.kind = Notification::Kind::PeerMessage;

@@ -21,6 +21,8 @@
 namespace gd::service {
 
 struct StoreItem;   // events.h
+struct ValsEvent;   // events.h
+struct Inbound;     // client_socket.h
 
 struct Notification {
     enum class Kind { PeerMessage, SessionChange, ChatVerify, ConnectionLost, LoginFinished, RegisterFinished };
@@ -60,6 +62,9 @@ public:
         bool verifyTls = true;
         std::string localAddress;        // connect from this address (tests of per-address rules)
         std::size_t chatLogLines = 100;
+        // Numbers of frame keys go out as one binary frame; off, everything goes in the JSON set
+        // (a server that reads only text frames).
+        bool binaryValues = false;
     };
     Client();
     explicit Client(Options options);
@@ -165,10 +170,12 @@ public:
 
     // Last error replies from the server (code, message), newest last; for diagnostics and tests.
     const std::deque<std::pair<std::string, std::string>>& errors() const { return errors_; }
-    // How many value frames went out (one per step at most).
+    // How many steps sent own values (one per step at most, whether binary, JSON or both).
     std::uint64_t valueFramesSent() const { return valueFrames_; }
+    // How many binary values frames arrived and were applied (malformed ones are not counted).
+    std::uint64_t binaryFramesReceived() const { return binaryFrames_; }
     // Sends a raw frame as it is (tests of the server's input handling).
-    void sendRaw(std::string frame);
+    void sendRaw(std::string frame, bool binary = false);
 
     class Socket;   // the socket thread (client_socket.h)
 
@@ -177,7 +184,10 @@ private:
     // awaited: the server always answers it, so a headless frame may wait for the answer.
     void request(nlohmann::json msg, Reply onReply, bool awaited = true);
     void send(const nlohmann::json& msg);
+    void handleInbound(const Inbound& in, std::vector<Notification>& out);
     void handleFrame(const nlohmann::json& frame, std::vector<Notification>& out);
+    void applyVals(const ValsEvent& v);
+    void sendValues();
     void handleEvent(const nlohmann::json& ev, std::vector<Notification>& out);
     void clearLogin();
     void onHelloReply(const nlohmann::json& r);
@@ -196,7 +206,7 @@ private:
     std::unordered_map<std::int64_t, Reply> replies_;
     std::set<std::int64_t> waiting_;   // every request id not yet answered
     bool latching_ = false;
-    std::vector<nlohmann::json> latched_;
+    std::vector<Inbound> latched_;
 
     std::pair<std::string, std::string> updateKey_;
     double newest_ = -1;   // newest client version the server knows; -1 unanswered, 0 none
@@ -221,7 +231,7 @@ private:
     int loginCount_ = 0;
     std::unordered_map<std::string, Val> selfVals_;
     std::map<std::string, Val> dirty_;
-    std::uint64_t valueFrames_ = 0;
+    std::uint64_t valueFrames_ = 0, binaryFrames_ = 0;
 
     std::map<std::int64_t, OtherPlayer> others_;
     std::vector<std::int64_t> order_;   // join order

@@ -9,6 +9,8 @@
 #include <boost/beast/websocket.hpp>
 #include <boost/beast/websocket/ssl.hpp>
 
+#include "frame_vals.h"
+
 #include <chrono>
 #include <mutex>
 #include <optional>
@@ -92,16 +94,16 @@ public:
         thread_.join();
     }
 
-    void send(std::string frame) {
-        net::post(ioc_, [this, f = std::move(frame)]() mutable {
+    void send(std::string frame, bool binary) {
+        net::post(ioc_, [this, f = std::move(frame), binary]() mutable {
             if (dead_) return;
-            queue_.push_back(std::move(f));
+            queue_.push_back({std::move(f), binary});
             if (queue_.size() == 1 && open_) writeNext();
         });
     }
-    std::vector<json> drain() {
+    std::vector<Inbound> drain() {
         std::lock_guard lock(mutex_);
-        std::vector<json> out;
+        std::vector<Inbound> out;
         out.swap(inbound_);
         return out;
     }
@@ -114,7 +116,11 @@ public:
 private:
     void push(json j) {
         std::lock_guard lock(mutex_);
-        inbound_.push_back(std::move(j));
+        inbound_.push_back({std::move(j), {}, false});
+    }
+    void push(std::vector<ValsEvent> vals) {
+        std::lock_guard lock(mutex_);
+        inbound_.push_back({json(), std::move(vals), true});
     }
     void fail(const std::string& why) {
         if (dead_) return;
@@ -181,6 +187,13 @@ private:
                                                                : "the connection dropped");
             lastHeard_ = nowSeconds();
             std::string_view data(static_cast<const char*>(buffer_.cdata().data()), buffer_.size());
+            if (ws.got_binary()) {
+                // A malformed values frame is dropped whole.
+                auto vals = decodeBinaryVals(data);
+                buffer_.consume(buffer_.size());
+                if (vals) push(std::move(*vals));
+                return readNext(ws);
+            }
             json j = json::parse(data.begin(), data.end(), nullptr, false);
             buffer_.consume(buffer_.size());
             if (j.is_object()) {
@@ -200,15 +213,22 @@ private:
             queue_.pop_front();
             if (!queue_.empty()) writeNext();
         };
-        if (ws_) ws_->async_write(net::buffer(queue_.front()), done);
-        else tlsWs_->async_write(net::buffer(queue_.front()), done);
+        // The message type applies to the next write; only one is in flight at a time.
+        const auto& [frame, binary] = queue_.front();
+        if (ws_) {
+            ws_->binary(binary);
+            ws_->async_write(net::buffer(frame), done);
+        } else {
+            tlsWs_->binary(binary);
+            tlsWs_->async_write(net::buffer(frame), done);
+        }
     }
     void heartbeat() {
         timer_.expires_after(std::chrono::milliseconds(static_cast<int>(opts_.heartbeatSeconds * 1000)));
         timer_.async_wait([this](beast::error_code ec) {
             if (ec || dead_) return;
             if (nowSeconds() - lastHeard_ > opts_.deadAfterSeconds) return fail("the server stopped answering");
-            queue_.push_back(dumpSafe(encode(PingMsg{nowSeconds() * 1000.0})));
+            queue_.push_back({dumpSafe(encode(PingMsg{nowSeconds() * 1000.0})), false});
             if (queue_.size() == 1) writeNext();
             heartbeat();
         });
@@ -224,11 +244,11 @@ private:
     std::optional<websocket::stream<beast::tcp_stream>> ws_;
     std::optional<websocket::stream<beast::ssl_stream<beast::tcp_stream>>> tlsWs_;
     beast::flat_buffer buffer_;
-    std::deque<std::string> queue_;
+    std::deque<std::pair<std::string, bool>> queue_;   // frame, binary
     bool open_ = false, dead_ = false;
     std::atomic<double> lastHeard_{0};
     std::mutex mutex_;
-    std::vector<json> inbound_;
+    std::vector<Inbound> inbound_;
     std::thread thread_;
 };
 
@@ -236,9 +256,11 @@ private:
 }  // namespace
 
 // Whether the frames hold the answer of every request id in ids, or a dropped line.
-bool answeredIn(const std::vector<json>& frames, const std::set<std::int64_t>& ids) {
+bool answeredIn(const std::vector<Inbound>& frames, const std::set<std::int64_t>& ids) {
     std::size_t found = 0;
-    for (const json& f : frames) {
+    for (const Inbound& in : frames) {
+        if (in.binary) continue;
+        const json& f = in.frame;
         const auto t = f.find("t");
         if (t == f.end() || !t->is_string()) continue;
         if (*t == "_lost") return true;
@@ -261,8 +283,8 @@ struct Client::Socket::Impl : SocketThread {
 Client::Socket::Socket(const std::string& url, const Options& opts, std::atomic<int>& ping)
     : impl_(std::make_unique<Impl>(url, opts, ping)) {}
 Client::Socket::~Socket() = default;
-void Client::Socket::send(std::string frame) { impl_->send(std::move(frame)); }
-std::vector<json> Client::Socket::drain() { return impl_->drain(); }
+void Client::Socket::send(std::string frame, bool binary) { impl_->send(std::move(frame), binary); }
+std::vector<Inbound> Client::Socket::drain() { return impl_->drain(); }
 bool Client::Socket::answered(const std::set<std::int64_t>& ids) { return impl_->answered(ids); }
 double Client::Socket::lastHeard() const { return impl_->lastHeard(); }
 
