@@ -175,7 +175,7 @@ void Client::sendValues() {
     for (auto& [k, v] : dirty_) {
         int key = frameKeyIndex(k);
         // A non-finite number would spoil the whole binary frame; the JSON set refuses it alone.
-        if (options_.binaryValues && key >= 0 && std::holds_alternative<double>(v) && std::isfinite(std::get<double>(v)))
+        if (key >= 0 && std::holds_alternative<double>(v) && std::isfinite(std::get<double>(v)))
             frame.push_back({static_cast<std::uint8_t>(key), std::get<double>(v)});
         else set.vals[k] = v;
     }

@@ -62,9 +62,6 @@ public:
         bool verifyTls = true;
         std::string localAddress;        // connect from this address (tests of per-address rules)
         std::size_t chatLogLines = 100;
-        // Numbers of frame keys go out as one binary frame; off, everything goes in the JSON set
-        // (a server that reads only text frames).
-        bool binaryValues = false;
     };
     Client();
     explicit Client(Options options);

@@ -17,9 +17,7 @@ class BinaryValsTest : public ServiceTest {
 protected:
     Player& binaryPlayer(const std::string& name) {
         user(name);
-        Client::Options o;
-        o.binaryValues = true;
-        Player& p = connect(o);
+        Player& p = connect();
         EXPECT_EQ(login(p, name), 0);
         enterOverworld(p);
         return p;
@@ -27,7 +25,6 @@ protected:
 };
 
 TEST_F(BinaryValsTest, PositionsReachTheRoomOnlyAndTextsStayJson) {
-    GTEST_SKIP() << "the server does not read or send binary values frames yet";
     startServer();
     Player& a = binaryPlayer("alice");
     Player& b = binaryPlayer("bobby");
@@ -145,9 +142,7 @@ TEST(BinaryValsClient, AppliesRecordsInArrivalOrderAndDropsWhatIsNotItsOwn) {
         {textVals, false},                      // x 4 and y 2 as JSON, after the binary y 1...
         {valsFrame(8, {{"x", 5.0}}), true},    // ...and before the binary x 5
     });
-    Client::Options o;
-    o.binaryValues = true;
-    Client c(o);
+    Client c;
     c.connect(peer.url());
     c.setLoginUsername("me");
     c.setLoginPassword("pw");
