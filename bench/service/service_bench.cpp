@@ -256,7 +256,7 @@ struct Stats {
 class Bot : public std::enable_shared_from_this<Bot> {
 public:
     Bot(net::io_context& ioc, int index, int rooms, double hz, bool echo, Stats& stats)
-        : ws_(net::make_strand(ioc)), timer_(ws_.get_executor()), index_(index), rooms_(rooms),
+        : ws_(net::make_strand(ioc)), timer_(ws_.get_executor()), beat_(ws_.get_executor()), index_(index), rooms_(rooms),
           period_(1000.0 / hz), echo_(echo), stats_(stats) {}
 
     void start(std::uint16_t port, const std::string& name, std::function<void()> ready) {
@@ -287,6 +287,7 @@ public:
         net::post(ws_.get_executor(), [self = shared_from_this()] {
             self->stopped_ = true;
             self->timer_.cancel();
+            self->beat_.cancel();
             beast::error_code ec;
             beast::get_lowest_layer(self->ws_).socket().close(ec);
         });
@@ -298,6 +299,7 @@ private:
     }
     void joined() {
         in_ = true;
+        if (!echo_) heartbeat();
         if (ready_) {
             auto r = std::move(ready_);
             ready_ = nullptr;
@@ -316,6 +318,15 @@ private:
             if (!self->queue_.empty()) self->write();
         });
     }
+    // A ping a second, as the game's client sends: a long join phase must not look idle.
+    void heartbeat() {
+        if (stopped_) return;
+        send(json{{"t", "ping"}, {"n", nowMs()}}.dump());
+        beat_.expires_after(std::chrono::seconds(1));
+        beat_.async_wait([self = shared_from_this()](beast::error_code ec) {
+            if (!ec) self->heartbeat();
+        });
+    }
     void tick() {
         if (stopped_) return;
         double t = nowMs();
@@ -328,7 +339,7 @@ private:
     }
     void read() {
         ws_.async_read(buf_, [self = shared_from_this()](beast::error_code ec, std::size_t) {
-            if (ec) return self->fail("read");
+            if (ec) return self->fail("read", ec);
             self->onFrame();
             self->read();
         });
@@ -394,7 +405,7 @@ public:
 
 private:
     websocket::stream<beast::tcp_stream> ws_;
-    net::steady_timer timer_;
+    net::steady_timer timer_, beat_;
     int index_, rooms_;
     double period_;
     bool echo_;
