@@ -513,6 +513,8 @@ int main(int argc, char** argv) {
     app.add_option("--seconds", seconds, "measured time per run")->capture_default_str();
     app.add_option("--client-threads", threads)->capture_default_str();
     app.add_option("--login-accounts", loginAccounts)->capture_default_str();
+    int coalesce = gd::server::ServerConfig{}.coalesceMicroseconds;
+    app.add_option("--coalesce-us", coalesce, "the server's coalescing delay")->capture_default_str();
     bool anchorOnly = false;
     app.add_flag("--anchor-only", anchorOnly, "run only the anchor (and the logins), not the service fan-out");
     CLI11_PARSE(app, argc, argv);
@@ -525,6 +527,7 @@ int main(int argc, char** argv) {
     std::string db = (dir / "bench.db").string();
     gd::server::ServerConfig cfg;
     cfg.quiet = true;
+    cfg.coalesceMicroseconds = coalesce;
     cfg.maxPlayers = most + loginAccounts + 10;
     cfg.maxConnectionsPerAddress = most + loginAccounts + 10;   // every bench client comes from 127.0.0.1
     cfg.loginFailuresPerMinute = 1000000;
