@@ -1,16 +1,15 @@
 #include "events.h"
 
+#include "json_fields.h"
+
 namespace gd::service {
 
 using nlohmann::json;
+using fields::argsJson;
+using fields::readText;
+using fields::valsJson;
 
 namespace {
-
-json valsJson(const ValMap& vals) {
-    json j = json::object();
-    for (const auto& [k, v] : vals) j[k] = toJson(v);
-    return j;
-}
 
 bool readVals(const json& j, ValMap& out) {
     if (!j.is_object()) return false;
@@ -29,13 +28,6 @@ bool readInt(const json& j, const char* key, T& out) {
     auto it = j.find(key);
     if (it == j.end() || !it->is_number_integer()) return false;
     out = it->get<T>();
-    return true;
-}
-
-bool readText(const json& j, const char* key, std::string& out) {
-    auto it = j.find(key);
-    if (it == j.end() || !it->is_string()) return false;
-    out = it->get<std::string>();
     return true;
 }
 
@@ -59,9 +51,7 @@ json encode(const JoinEvent& e) {
 json encode(const LeaveEvent& e) { return {{"e", ev::Leave}, {"p", e.player}}; }
 json encode(const ValsEvent& e) { return {{"e", ev::Vals}, {"p", e.player}, {"vals", valsJson(e.vals)}}; }
 json encode(const P2PEvent& e) {
-    json args = json::array();
-    for (const auto& a : e.args) args.push_back(toJson(a));
-    return {{"e", ev::P2P}, {"from", e.from}, {"msg", e.message}, {"args", args}};
+    return {{"e", ev::P2P}, {"from", e.from}, {"msg", e.message}, {"args", argsJson(e.args)}};
 }
 json encode(const ChatEvent& e) {
     return {{"e", ev::Chat}, {"from", e.from}, {"name", e.name}, {"text", e.text}, {"colour", e.colour}};

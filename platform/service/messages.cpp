@@ -3,35 +3,21 @@
 #include <cmath>
 #include <limits>
 
+#include "json_fields.h"
+
 namespace gd::service {
 
 using nlohmann::json;
+using fields::argsJson;
+using fields::readText;
+using fields::valsJson;
 
 namespace {
 
 json message(std::string_view type) { return json{{"t", type}}; }
 
-json valsJson(const ValMap& vals) {
-    json j = json::object();
-    for (const auto& [k, v] : vals) j[k] = toJson(v);
-    return j;
-}
-
-json argsJson(const std::vector<Val>& args) {
-    json a = json::array();
-    for (const auto& v : args) a.push_back(toJson(v));
-    return a;
-}
-
 // The readers below look a field up and convert it only when its kind fits, so a
 // body of any shape gives false rather than an exception.
-
-bool readText(const json& b, const char* key, std::string& out) {
-    auto it = b.find(key);
-    if (it == b.end() || !it->is_string()) return false;
-    out = it->get<std::string>();
-    return true;
-}
 
 // Integers may arrive as integral doubles (the schema allows them); the limit keeps
 // every accepted one exact.
