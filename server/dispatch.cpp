@@ -47,12 +47,15 @@ void Server::Impl::guarded(const std::function<void()>& f) {
 
 Frame Server::Impl::frame(const json& j) { return std::make_shared<const std::string>(service::dumpSafe(j)); }
 
+void Server::Impl::listNow(Client& c) {
+    if (c.listedNow) return;
+    c.listedNow = true;
+    dirty.push_back(c.conn);
+}
+
 void Server::Impl::enqueue(Client& c, Frame f) {
     c.pending.push_back(std::move(f));
-    if (!c.listedNow) {
-        c.listedNow = true;
-        dirty.push_back(c.conn);
-    }
+    listNow(c);
 }
 
 void Server::Impl::enqueueLater(Client& c, Frame f) {
@@ -65,10 +68,7 @@ void Server::Impl::enqueueLater(Client& c, Frame f) {
 
 void Server::Impl::closeAfterFlush(Client& c) {
     c.closeAfterFlush = true;
-    if (!c.listedNow) {
-        c.listedNow = true;
-        dirty.push_back(c.conn);
-    }
+    listNow(c);
 }
 
 void Server::Impl::reply(Client& c, std::optional<std::int64_t> id, json body) {

@@ -151,6 +151,7 @@ struct Server::Impl {
     // ---- dispatch.cpp ----
     static Frame frame(const json& j);
     void enqueue(Client& c, Frame f);
+    void listNow(Client& c);   // its pending events go out within the coalescing delay
     // For events about other players that may wait for the tick: joins, leaves and
     // session-wide values of players elsewhere. Order with the client's other events holds.
     void enqueueLater(Client& c, Frame f);
@@ -189,7 +190,7 @@ struct Server::Impl {
     void broadcastSessions();
     void leaveSession(Client& c);
     void enterRoom(Client& c, Sess& s);
-    void leaveRoom(Client& c, Sess& s);
+    void leaveRoom(Client& c, Sess& s, const std::string& key);
     void joinSession(Client& c, std::int64_t id);
     void onSessionCreate(Client& c, const service::Decoded& d);
     void onSessionJoin(Client& c, const service::Decoded& d);

@@ -37,6 +37,13 @@ void Server::Impl::broadcastSessions() {
 namespace {
 
 // f to every member of s: at once to those in the given rooms, on the tick to the rest.
+// The members of a room of s, if it has any.
+template <class Sess>
+const std::unordered_set<std::uint64_t>* roomMembers(const Sess& s, const std::string& key) {
+    auto r = s.rooms.find(key);
+    return r == s.rooms.end() ? nullptr : &r->second.members;
+}
+
 template <class Impl, class Sess>
 void tellSession(Impl& impl, Sess& s, std::uint64_t except, const Frame& f,
                  std::initializer_list<const std::unordered_set<std::uint64_t>*> near) {
@@ -63,18 +70,15 @@ void Server::Impl::enterRoom(Client& c, Sess& s) {
     }
     r.members.insert(c.conn);
     // What the newcomer has waiting (joins of players in this room, maybe) goes before the room's positions.
-    if (!c.pending.empty() && !c.listedNow) {
-        c.listedNow = true;
-        dirty.push_back(c.conn);
-    }
+    if (!c.pending.empty()) listNow(c);
     afterFlush.push_back([cast = r.cast, conn = c.conn, account = c.account, link = c.link] {
         cast->add(conn, account, link);
         link->enterRoom(cast, account);
     });
 }
 
-void Server::Impl::leaveRoom(Client& c, Sess& s) {
-    auto r = s.rooms.find(c.roomKey);
+void Server::Impl::leaveRoom(Client& c, Sess& s, const std::string& key) {
+    auto r = s.rooms.find(key);
     if (r == s.rooms.end()) return;
     r->second.members.erase(c.conn);
     afterFlush.push_back([cast = r->second.cast, conn = c.conn, link = c.link] {
@@ -91,10 +95,8 @@ void Server::Impl::leaveSession(Client& c) {
     if (it == sessions.end()) return;
     Sess& s = it->second;
     s.members.erase(c.conn);
-    auto room = s.rooms.find(c.roomKey);
-    Frame f = frame(encode(service::LeaveEvent{c.account}));
-    tellSession(*this, s, c.conn, f, {room == s.rooms.end() ? nullptr : &room->second.members});
-    leaveRoom(c, s);
+    tellSession(*this, s, c.conn, frame(encode(service::LeaveEvent{c.account})), {roomMembers(s, c.roomKey)});
+    leaveRoom(c, s, c.roomKey);
     if (s.members.empty() && it->first != overworld) {
         sessions.erase(it);
         sessionsChanged = true;
@@ -107,8 +109,7 @@ void Server::Impl::joinSession(Client& c, std::int64_t id) {
     // The joiner learns everyone at once; everyone but its new room learns it on the tick.
     enqueue(c, frame(encode(service::SessionEvent{id, s.type})));
     for (auto m : s.members) enqueue(c, joinFrameOf(clients.at(m)));
-    auto room = s.rooms.find(c.roomKey);
-    tellSession(*this, s, c.conn, joinFrameOf(c), {room == s.rooms.end() ? nullptr : &room->second.members});
+    tellSession(*this, s, c.conn, joinFrameOf(c), {roomMembers(s, c.roomKey)});
     s.members.insert(c.conn);
     c.session = id;
     enterRoom(c, s);
@@ -170,17 +171,11 @@ void Server::Impl::onSet(Client& c, const service::Decoded& d) {
     if (roomChanged) c.roomKey = roomKeyOf(c.vals.at(std::string(service::kRoomKey)));
     if (!c.session) return;
     Sess& s = sessions.at(c.session);
-    if (!other.empty()) {
-        auto from = s.rooms.find(oldRoom), to = s.rooms.find(c.roomKey);
+    if (!other.empty())
         tellSession(*this, s, c.conn, frame(encode(service::ValsEvent{c.account, std::move(other)})),
-                    {from == s.rooms.end() ? nullptr : &from->second.members,
-                     to == s.rooms.end() ? nullptr : &to->second.members});
-    }
+                    {roomMembers(s, oldRoom), roomMembers(s, c.roomKey)});
     if (roomChanged) {
-        std::string now = c.roomKey;
-        c.roomKey = oldRoom;
-        leaveRoom(c, s);
-        c.roomKey = now;
+        leaveRoom(c, s, oldRoom);
         enterRoom(c, s);   // brings the room's positions to the mover and the mover's to the room
     } else if (!frameVals.empty()) {
         if (auto r = s.rooms.find(c.roomKey); r != s.rooms.end()) {
