@@ -1,7 +1,5 @@
 #include "client_socket.h"
 
-#include "messages.h"
-
 #include <boost/asio.hpp>
 #include <boost/asio/ssl.hpp>
 #include <boost/beast/core.hpp>
@@ -10,6 +8,7 @@
 #include <boost/beast/websocket/ssl.hpp>
 
 #include "frame_vals.h"
+#include "messages.h"
 
 #include <chrono>
 #include <mutex>
