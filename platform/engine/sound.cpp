@@ -39,9 +39,23 @@ int Sounds::play(std::string_view name, int priority, bool loop) {
     return play(game_.assets().sounds.number(name), priority, loop);
 }
 
+// A number below kSoundHandleBase names a sound (all its instances), above it one handle.
+bool Sounds::matches(const PlayingSound& p, int soh) {
+    return soh >= kSoundHandleBase ? p.handle == soh : p.sound == soh;
+}
+
+void Sounds::emitFor(const PlayingSound& p, SoundEvent::Op op, double value) {
+    SoundEvent e;
+    e.op = op;
+    e.handle = p.handle;
+    e.sound = p.sound;
+    e.value = value;
+    emitSound(std::move(e));
+}
+
 PlayingSound* Sounds::findSound(int soh) {
     for (auto& p : playing_)
-        if (soh >= kSoundHandleBase ? p.handle == soh : p.sound == soh) return &p;
+        if (matches(p, soh)) return &p;
     return nullptr;
 }
 const PlayingSound* Sounds::findSound(int soh) const { return const_cast<Sounds*>(this)->findSound(soh); }
@@ -51,13 +65,10 @@ bool Sounds::isPlaying(int soh) const { return findSound(soh) != nullptr; }
 void Sounds::stop(int soh) {
     auto it = playing_.begin();
     while (it != playing_.end()) {
-        if (soh >= kSoundHandleBase ? it->handle == soh : it->sound == soh) {
-            SoundEvent e;
-            e.op = SoundEvent::Stop;
-            e.handle = it->handle;
-            e.sound = it->sound;
+        if (matches(*it, soh)) {
+            PlayingSound gone = *it;
             it = playing_.erase(it);
-            emitSound(std::move(e));
+            emitFor(gone, SoundEvent::Stop);
         } else {
             ++it;
         }
@@ -77,51 +88,33 @@ void Sounds::stopGroup(int group) {
 
 void Sounds::setPitch(int soh, double pitch) {
     for (auto& p : playing_)
-        if (soh >= kSoundHandleBase ? p.handle == soh : p.sound == soh) {
+        if (matches(p, soh)) {
             p.pitch = pitch;
-            SoundEvent e;
-            e.op = SoundEvent::Pitch;
-            e.handle = p.handle;
-            e.sound = p.sound;
-            e.value = pitch;
-            emitSound(std::move(e));
+            emitFor(p, SoundEvent::Pitch, pitch);
         }
 }
 
 void Sounds::setGain(int soh, double gain) {
     for (auto& p : playing_)
-        if (soh >= kSoundHandleBase ? p.handle == soh : p.sound == soh) {
+        if (matches(p, soh)) {
             p.gain = gain;
-            SoundEvent e;
-            e.op = SoundEvent::Gain;
-            e.handle = p.handle;
-            e.sound = p.sound;
-            e.value = gain;
-            emitSound(std::move(e));
+            emitFor(p, SoundEvent::Gain, gain);
         }
 }
 
 void Sounds::pause(int soh) {
     for (auto& p : playing_)
-        if ((soh >= kSoundHandleBase ? p.handle == soh : p.sound == soh) && !p.paused) {
+        if (matches(p, soh) && !p.paused) {
             p.paused = true;
-            SoundEvent e;
-            e.op = SoundEvent::Pause;
-            e.handle = p.handle;
-            e.sound = p.sound;
-            emitSound(std::move(e));
+            emitFor(p, SoundEvent::Pause);
         }
 }
 
 void Sounds::resume(int soh) {
     for (auto& p : playing_)
-        if ((soh >= kSoundHandleBase ? p.handle == soh : p.sound == soh) && p.paused) {
+        if (matches(p, soh) && p.paused) {
             p.paused = false;
-            SoundEvent e;
-            e.op = SoundEvent::Resume;
-            e.handle = p.handle;
-            e.sound = p.sound;
-            emitSound(std::move(e));
+            emitFor(p, SoundEvent::Resume);
         }
 }
 

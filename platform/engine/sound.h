@@ -33,6 +33,8 @@ private:
     PlayingSound* findSound(int soundOrHandle);
     const PlayingSound* findSound(int soundOrHandle) const;
     void emitSound(SoundEvent e);
+    static bool matches(const PlayingSound& p, int soundOrHandle);
+    void emitFor(const PlayingSound& p, SoundEvent::Op op, double value = SoundEvent{}.value);
 
     Game& game_;
     std::vector<PlayingSound> playing_;
