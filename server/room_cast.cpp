@@ -1,5 +1,7 @@
 #include "room_cast.h"
 
+#include <algorithm>
+
 namespace gd::server {
 
 using service::FrameVal;
@@ -48,7 +50,11 @@ void RoomCast::add(std::uint64_t conn, std::int64_t account, const std::shared_p
                 ++self->counters_.frames;
                 self->counters_.events += records;
             }
-        self->members_[conn] = Member{account, weak, frames};
+        auto link = weak.lock();
+        if (!link) return;
+        auto* home = link->home();
+        self->members_[conn] = Member{account, weak, frames, home};
+        self->regroup(home);
         if (std::size_t n = frames->get(vals)) {
             service::appendBinaryRecord(self->pending_, account, vals.data(), n);
             ++self->pendingRecords_;
@@ -58,7 +64,27 @@ void RoomCast::add(std::uint64_t conn, std::int64_t account, const std::shared_p
 }
 
 void RoomCast::remove(std::uint64_t conn) {
-    net::post(strand_, [self = shared_from_this(), conn] { self->members_.erase(conn); });
+    net::post(strand_, [self = shared_from_this(), conn] {
+        auto it = self->members_.find(conn);
+        if (it == self->members_.end()) return;
+        auto* home = it->second.home;
+        self->members_.erase(it);
+        self->regroup(home);
+    });
+}
+
+void RoomCast::regroup(net::io_context* home) {
+    auto group = std::make_shared<Group>();
+    for (const auto& [c, m] : members_)
+        if (m.home == home) group->push_back(m.link);
+    auto it = std::find_if(groups_.begin(), groups_.end(), [home](const auto& g) { return g.first == home; });
+    if (group->empty()) {
+        if (it != groups_.end()) groups_.erase(it);
+    } else if (it != groups_.end()) {
+        it->second = std::move(group);
+    } else {
+        groups_.emplace_back(home, std::move(group));
+    }
 }
 
 void RoomCast::publish(std::string record) {
@@ -88,19 +114,25 @@ void RoomCast::flush() {
     *out += pending_;
     pending_.clear();
     Frame f = std::move(out);
-    std::size_t sent = 0;
-    for (auto it = members_.begin(); it != members_.end();) {
-        if (auto l = it->second.link.lock()) {
-            l->send(f);
-            ++sent;
-            ++it;
-        } else {
-            it = members_.erase(it);
-        }
-    }
-    counters_.frames += sent;
-    counters_.events += sent * pendingRecords_;
+    std::size_t records = pendingRecords_;
     pendingRecords_ = 0;
+    // One post per context rather than one per member: the members' sockets take the
+    // frame on their own thread, one after another.
+    auto deliver = [f, records, counters = counters_](const Group& group, bool here) {
+        std::size_t sent = 0;
+        for (const auto& weak : group)
+            if (auto l = weak.lock()) {
+                if (here) l->sendHere(f);
+                else l->send(f);
+                ++sent;
+            }
+        counters.frames += sent;
+        counters.events += sent * records;
+    };
+    for (const auto& [home, group] : groups_) {
+        if (!home) deliver(*group, false);
+        else net::post(*home, [deliver, group = group] { deliver(*group, true); });
+    }
 }
 
 }  // namespace gd::server

@@ -51,8 +51,12 @@ private:
 class Link {
 public:
     virtual ~Link() = default;
-    virtual void send(Frame f) = 0;
+    virtual void send(Frame f) = 0;   // from any thread
     virtual void close() = 0;
+    // The single-threaded context the link's handlers run on (none: send() is used),
+    // and a send made from a handler there, without a post.
+    virtual net::io_context* home() { return nullptr; }
+    virtual void sendHere(const Frame& f) { send(f); }
     // Where this connection's binary sets go from now on (nothing: to the logic strand).
     virtual void enterRoom(std::weak_ptr<class RoomCast>, std::int64_t /*account*/) {}
     const std::shared_ptr<FrameState> frames = std::make_shared<FrameState>();
@@ -77,7 +81,12 @@ private:
         std::int64_t account;
         std::weak_ptr<Link> link;
         std::shared_ptr<FrameState> frames;
+        net::io_context* home;
     };
+    // The members living on one context: a flush posts there once for all of them.
+    // Rebuilt when membership changes, never changed, so a posted flush can hold it.
+    using Group = std::vector<std::weak_ptr<Link>>;
+    void regroup(net::io_context* home);
     void schedule();
     void flush();
 
@@ -86,6 +95,7 @@ private:
     std::chrono::microseconds coalesce_;
     Counters counters_;
     std::unordered_map<std::uint64_t, Member> members_;
+    std::vector<std::pair<net::io_context*, std::shared_ptr<const Group>>> groups_;
     std::string pending_;   // records after the tag
     std::size_t pendingRecords_ = 0;
     bool scheduled_ = false;

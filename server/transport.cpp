@@ -56,8 +56,8 @@ bool isBatch(const std::string& f) {
 template <class Stream>
 class WsSession : public Link, public std::enable_shared_from_this<WsSession<Stream>> {
 public:
-    WsSession(Server::Impl& impl, Stream&& stream, std::shared_ptr<AddressSlot> slot)
-        : impl_(impl), ws_(std::move(stream)), slot_(std::move(slot)), id_(impl.nextConn++) {
+    WsSession(Server::Impl& impl, net::io_context& home, Stream&& stream, std::shared_ptr<AddressSlot> slot)
+        : impl_(impl), home_(home), ws_(std::move(stream)), slot_(std::move(slot)), id_(impl.nextConn++) {
         setRate_.init(impl.cfg.rates.set);
     }
 
@@ -74,6 +74,8 @@ public:
             self->enqueue(std::move(f));
         });
     }
+    net::io_context* home() override { return &home_; }
+    void sendHere(const Frame& f) override { enqueue(f); }
     void close() override {
         net::post(ws_.get_executor(), [self = this->shared_from_this()] { self->doClose(); });
     }
@@ -247,6 +249,7 @@ private:
     }
 
     Server::Impl& impl_;
+    net::io_context& home_;   // run by one thread: its handlers need no strand
     websocket::stream<Stream> ws_;
     std::shared_ptr<AddressSlot> slot_;
     std::uint64_t id_;
@@ -264,8 +267,8 @@ private:
 template <class Stream>
 class HttpSession : public std::enable_shared_from_this<HttpSession<Stream>> {
 public:
-    HttpSession(Server::Impl& impl, Stream&& stream, std::shared_ptr<AddressSlot> slot)
-        : impl_(impl), stream_(std::move(stream)), slot_(std::move(slot)) {}
+    HttpSession(Server::Impl& impl, net::io_context& home, Stream&& stream, std::shared_ptr<AddressSlot> slot)
+        : impl_(impl), home_(home), stream_(std::move(stream)), slot_(std::move(slot)) {}
 
     void run() {
         // The WebSocket upgrade, and then the hello, must come soon.
@@ -293,7 +296,7 @@ private:
         auto req = parser_->release();
         if (websocket::is_upgrade(req)) {
             beast::get_lowest_layer(stream_).expires_never();
-            std::make_shared<WsSession<Stream>>(impl_, std::move(stream_), slot_)->run(std::move(req));
+            std::make_shared<WsSession<Stream>>(impl_, home_, std::move(stream_), slot_)->run(std::move(req));
             return;
         }
         beast::get_lowest_layer(stream_).expires_after(std::chrono::seconds(30));
@@ -338,6 +341,7 @@ private:
     }
 
     Server::Impl& impl_;
+    net::io_context& home_;
     Stream stream_;
     std::shared_ptr<AddressSlot> slot_;
     beast::flat_buffer buffer_;
@@ -363,7 +367,8 @@ void Server::Impl::listen(const std::string& address, std::uint16_t port) {
 
 void Server::Impl::doAccept() {
     auto& context = *socketContexts[nextContext++ % socketContexts.size()];
-    acceptor->async_accept(net::make_strand(context), [this](beast::error_code ec, tcp::socket socket) {
+    // Each socket context has one thread, so a socket needs no strand of its own.
+    acceptor->async_accept(context.get_executor(), [this, &context](beast::error_code ec, tcp::socket socket) {
         if (ec) {
             if (live && ec != net::error::operation_aborted) doAccept();
             return;
@@ -386,9 +391,9 @@ void Server::Impl::doAccept() {
         socket.set_option(tcp::no_delay(true), aec);
         if (tls) {
             using S = beast::ssl_stream<beast::tcp_stream>;
-            std::make_shared<HttpSession<S>>(*this, S(beast::tcp_stream(std::move(socket)), *tls), slot)->run();
+            std::make_shared<HttpSession<S>>(*this, context, S(beast::tcp_stream(std::move(socket)), *tls), slot)->run();
         } else {
-            std::make_shared<HttpSession<beast::tcp_stream>>(*this, beast::tcp_stream(std::move(socket)), slot)->run();
+            std::make_shared<HttpSession<beast::tcp_stream>>(*this, context, beast::tcp_stream(std::move(socket)), slot)->run();
         }
         doAccept();
     });

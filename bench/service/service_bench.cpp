@@ -256,7 +256,7 @@ struct Stats {
 class Bot : public std::enable_shared_from_this<Bot> {
 public:
     Bot(net::io_context& ioc, int index, int rooms, double hz, bool echo, Stats& stats)
-        : ws_(net::make_strand(ioc)), timer_(ws_.get_executor()), beat_(ws_.get_executor()), index_(index), rooms_(rooms),
+        : ws_(ioc), timer_(ws_.get_executor()), beat_(ws_.get_executor()), index_(index), rooms_(rooms),
           period_(1000.0 / hz), echo_(echo), stats_(stats) {}
 
     void start(std::uint16_t port, const std::string& name, std::function<void()> ready) {
@@ -433,18 +433,24 @@ struct RunResult {
 
 RunResult run(std::uint16_t port, pid_t server, int clients, int rooms, double hz, double seconds, bool anchor,
               int threads) {
-    net::io_context ioc, probeIoc;
-    auto guard = net::make_work_guard(ioc);
+    // A context per thread: the bots' threads share no queue, and a bot needs no strand.
+    std::vector<std::unique_ptr<net::io_context>> contexts;
+    std::vector<net::executor_work_guard<net::io_context::executor_type>> guards;
+    for (int i = 0; i < threads; ++i) {
+        contexts.push_back(std::make_unique<net::io_context>(1));
+        guards.push_back(net::make_work_guard(*contexts.back()));
+    }
+    net::io_context probeIoc(1);
     auto probeGuard = net::make_work_guard(probeIoc);
     std::vector<std::thread> pool;
-    for (int i = 0; i < threads; ++i) pool.emplace_back([&] { ioc.run(); });
+    for (auto& c : contexts) pool.emplace_back([&ioc = *c] { ioc.run(); });
     std::thread probeThread([&] { probeIoc.run(); });
     Stats stats;
     std::atomic<int> ready{0};
     std::vector<std::shared_ptr<Bot>> bots;
     for (int i = 0; i < clients; ++i) {
         bool probe = isProbe(i, rooms);
-        bots.push_back(std::make_shared<Bot>(probe ? probeIoc : ioc, i, rooms, hz, anchor, stats));
+        bots.push_back(std::make_shared<Bot>(probe ? probeIoc : *contexts[i % contexts.size()], i, rooms, hz, anchor, stats));
         bots.back()->probe_ = probe;
         bots.back()->start(port, "bench" + std::to_string(i), [&] { ++ready; });
         if (i % 50 == 49) std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -467,9 +473,9 @@ RunResult run(std::uint16_t port, pid_t server, int clients, int rooms, double h
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     for (auto& b : bots) b->stop();
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    guard.reset();
+    guards.clear();
     probeGuard.reset();
-    ioc.stop();
+    for (auto& c : contexts) c->stop();
     probeIoc.stop();
     for (auto& t : pool) t.join();
     probeThread.join();
@@ -515,6 +521,8 @@ int main(int argc, char** argv) {
     app.add_option("--login-accounts", loginAccounts)->capture_default_str();
     int coalesce = gd::server::ServerConfig{}.coalesceMicroseconds;
     app.add_option("--coalesce-us", coalesce, "the server's coalescing delay")->capture_default_str();
+    int serverThreads = 0;
+    app.add_option("--server-threads", serverThreads, "the service's I/O threads (0: its default)")->capture_default_str();
     bool anchorOnly = false;
     app.add_flag("--anchor-only", anchorOnly, "run only the anchor (and the logins), not the service fan-out");
     CLI11_PARSE(app, argc, argv);
@@ -528,6 +536,7 @@ int main(int argc, char** argv) {
     gd::server::ServerConfig cfg;
     cfg.quiet = true;
     cfg.coalesceMicroseconds = coalesce;
+    cfg.ioThreads = serverThreads;
     cfg.maxPlayers = most + loginAccounts + 10;
     cfg.maxConnectionsPerAddress = most + loginAccounts + 10;   // every bench client comes from 127.0.0.1
     cfg.loginFailuresPerMinute = 1000000;
