@@ -1,6 +1,7 @@
 // Message dispatch: each decoded message to its handler after the rate limit of its
 // kind, the replies, and the send path (a client's events go out as soon as the
 // logic strand is free, merged into one frame).
+#include <algorithm>
 #include <iomanip>
 #include <iostream>
 #include <sstream>
@@ -200,7 +201,7 @@ void Server::Impl::sendPending(Client& c) {
         }
         *out += service::kBatchSuffix;
         ++sFramesOut;
-        c.link->send(std::move(out));
+        hand(c.link, std::move(out));
     }
     sEventsOut += c.pending.size();
     c.pending.clear();
@@ -215,10 +216,11 @@ void Server::Impl::flush() {
         Client& c = *cp;
         sendPending(c);
         if (c.closeAfterFlush) {
-            c.link->close();
+            hand(c.link, nullptr, true);
             c.closeAfterFlush = false;
         }
     }
+    handOver();   // before the room changes below, which must follow these frames
     std::vector<std::function<void()>> ops;
     ops.swap(afterFlush);
     for (auto& op : ops) op();
@@ -231,6 +233,32 @@ void Server::Impl::flushLater() {
         Client* cp = find(conn);
         if (!cp || !cp->listedLater) continue;   // gone, or sent with something urgent since
         sendPending(*cp);
+    }
+    handOver();
+}
+
+void Server::Impl::hand(const std::shared_ptr<Link>& link, Frame f, bool close) {
+    net::io_context* home = link->home();
+    if (!home) {
+        if (f) link->send(std::move(f));
+        if (close) link->close();
+        return;
+    }
+    auto it = std::find_if(outbox.begin(), outbox.end(), [home](const auto& g) { return g.first == home; });
+    if (it == outbox.end()) it = outbox.insert(outbox.end(), {home, {}});
+    it->second.push_back({link, std::move(f), close});
+}
+
+void Server::Impl::handOver() {
+    for (auto& [home, items] : outbox) {
+        if (items.empty()) continue;
+        net::post(*home, [items = std::move(items)] {
+            for (const auto& o : items) {
+                if (o.frame) o.link->sendHere(o.frame);
+                if (o.close) o.link->close();
+            }
+        });
+        items.clear();
     }
 }
 

@@ -58,7 +58,10 @@ void Server::Impl::closeSilentConnections(Clock::time_point now) {
     for (auto& [conn, c] : clients) {
         // Binary sets are read without the logic strand; the socket notes when it heard them.
         auto heard = std::max(c.lastHeard, c.link->frames->heardAt());
-        if (now - heard > idle || (!c.hello && now - c.connectedAt > hello)) {
+        // A hello read in time but still queued behind others' work counts as said.
+        bool noHello = !c.hello && now - c.connectedAt > hello && !c.link->messagesWaiting();
+        if (now - heard > idle || noHello) {
+            log("closing #" + std::to_string(conn) + " " + c.address + (c.hello ? ": silent too long" : ": no hello in time"));
             c.link->close();
             c.lastHeard = now;   // once; the socket's end removes it
             c.connectedAt = now;

@@ -57,6 +57,8 @@ public:
     // and a send made from a handler there, without a post.
     virtual net::io_context* home() { return nullptr; }
     virtual void sendHere(const Frame& f) { send(f); }
+    // Whether messages read from this connection wait to be handled.
+    virtual bool messagesWaiting() const { return false; }
     // Where this connection's binary sets go from now on (nothing: to the logic strand).
     virtual void enterRoom(std::weak_ptr<class RoomCast>, std::int64_t /*account*/) {}
     const std::shared_ptr<FrameState> frames = std::make_shared<FrameState>();

@@ -162,6 +162,16 @@ struct Server::Impl {
     void onMessage(std::uint64_t conn, service::Decoded d);
     void onDecodeError(std::uint64_t conn, service::DecodeError e);
     void scheduleFlush();
+    // Frames and closes gathered while flushing, handed to the sockets with one post per
+    // socket context (and in order: a close after the frames before it).
+    struct Outgoing {
+        std::shared_ptr<Link> link;
+        Frame frame;
+        bool close = false;
+    };
+    std::vector<std::pair<net::io_context*, std::vector<Outgoing>>> outbox;
+    void hand(const std::shared_ptr<Link>& link, Frame f, bool close = false);
+    void handOver();
     void sendPending(Client& c);
     void flush();
     void flushLater();

@@ -76,6 +76,7 @@ public:
     }
     net::io_context* home() override { return &home_; }
     void sendHere(const Frame& f) override { enqueue(f); }
+    bool messagesWaiting() const override { return waiting_ > 0; }
     void close() override {
         net::post(ws_.get_executor(), [self = this->shared_from_this()] { self->doClose(); });
     }

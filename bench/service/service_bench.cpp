@@ -1,6 +1,6 @@
 // N clients on loopback in the one overworld session, in rooms of 50, each publishing
-// its position at a fixed rate in the binary values form: the delivered fraction, latency seen by a lightly
-// loaded probe clients, server CPU and memory; then, in the same run, a bare Beast
+// its position at a fixed rate in the binary values form: the delivered fraction, latency seen by
+// lightly loaded probe clients, server CPU and memory; then, in the same run, a bare Beast
 // WebSocket server doing the same room fan-out with no game logic, as the anchor;
 // and logins per second at the server's Argon2id cost. Servers run in a child
 // process so their CPU and memory are their own.
@@ -18,6 +18,7 @@
 #include <atomic>
 #include <chrono>
 #include <csignal>
+#include <cstring>
 #include <deque>
 #include <filesystem>
 #include <fstream>
@@ -252,50 +253,60 @@ struct Stats {
     }
 };
 
-// One simulated player speaking the protocol directly.
+// One simulated player speaking the protocol directly, on a bare socket with the little
+// WebSocket framing a client needs: with 5,000 of them on a few threads, a full client
+// stack per message would cost the bench more than the server it measures.
 class Bot : public std::enable_shared_from_this<Bot> {
 public:
     Bot(net::io_context& ioc, int index, int rooms, double hz, bool echo, Stats& stats)
-        : ws_(ioc), timer_(ws_.get_executor()), beat_(ws_.get_executor()), index_(index), rooms_(rooms),
-          period_(1000.0 / hz), echo_(echo), stats_(stats) {}
+        : sock_(ioc), timer_(ioc), beat_(ioc), index_(index), rooms_(rooms),
+          period_(std::chrono::microseconds(static_cast<long>(1e6 / hz))), echo_(echo), stats_(stats) {
+        in_buf_.resize(64 * 1024);
+    }
 
     void start(std::uint16_t port, const std::string& name, std::function<void()> ready) {
         ready_ = std::move(ready);
         name_ = name;
-        beast::get_lowest_layer(ws_).async_connect(
-            tcp::endpoint(net::ip::make_address("127.0.0.1"), port), [self = shared_from_this()](beast::error_code ec) {
-                if (ec) return self->fail("connect", ec);
-                beast::get_lowest_layer(self->ws_).socket().set_option(tcp::no_delay(true));
-                self->ws_.text(true);
-                self->ws_.async_handshake("127.0.0.1", "/", [self](beast::error_code ec2) {
-                    if (ec2) return self->fail("handshake", ec2);
-                    self->read();
-                    if (self->echo_) {   // the anchor: just say which room
-                        self->self_ = self->index_ + 1;
-                        self->send(json{{"t", "set"}, {"p", self->self_}, {"vals", {{"room", self->index_ % self->rooms_}}}}.dump());
-                        return self->joined();
-                    }
-                    self->send(json{{"t", "hello"}, {"v", 1}, {"version", 160}}.dump());
-                    self->send(json{{"t", "login"}, {"id", 1}, {"name", self->name_}, {"password", "benchpass1"}}.dump());
-                });
+        sock_.async_connect(tcp::endpoint(net::ip::make_address("127.0.0.1"), port), [self = shared_from_this()](beast::error_code ec) {
+            if (ec) return self->fail("connect", ec);
+            self->sock_.set_option(tcp::no_delay(true));
+            self->upgrade_ =
+                "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+                "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n";
+            net::async_write(self->sock_, net::buffer(self->upgrade_), [self](beast::error_code ec2, std::size_t) {
+                if (ec2) return self->fail("handshake", ec2);
+                self->read();
             });
+        });
     }
     void go() {
-        net::post(ws_.get_executor(), [self = shared_from_this()] { self->tick(); });
+        net::post(sock_.get_executor(), [self = shared_from_this()] {
+            self->next_ = std::chrono::steady_clock::now();
+            self->tick();
+        });
     }
     void stop() {
-        net::post(ws_.get_executor(), [self = shared_from_this()] {
+        net::post(sock_.get_executor(), [self = shared_from_this()] {
             self->stopped_ = true;
             self->timer_.cancel();
             self->beat_.cancel();
             beast::error_code ec;
-            beast::get_lowest_layer(self->ws_).socket().close(ec);
+            self->sock_.close(ec);
         });
     }
 
 private:
     void fail(const char* what, beast::error_code ec = {}) {
         if (!stopped_) std::cerr << "bot " << index_ << ": " << what << " failed " << ec.message() << "\n";
+    }
+    void upgraded() {
+        if (echo_) {   // the anchor: just say which room
+            self_ = index_ + 1;
+            send(json{{"t", "set"}, {"p", self_}, {"vals", {{"room", index_ % rooms_}}}}.dump());
+            return joined();
+        }
+        send(json{{"t", "hello"}, {"v", 1}, {"version", 160}}.dump());
+        send(json{{"t", "login"}, {"id", 1}, {"name", name_}, {"password", "benchpass1"}}.dump());
     }
     void joined() {
         in_ = true;
@@ -306,16 +317,33 @@ private:
             r();
         }
     }
-    void send(std::string s, bool binary = false) {
-        queue_.push_back({std::move(s), binary});
-        if (queue_.size() == 1) write();
+    // A client frame: masked, with a zero key (any key is valid to a server; this one
+    // leaves the payload as it is).
+    void send(const std::string& payload, bool binary = false) {
+        std::string f;
+        f.reserve(payload.size() + 14);
+        f += static_cast<char>(binary ? 0x82 : 0x81);
+        std::size_t n = payload.size();
+        if (n < 126) {
+            f += static_cast<char>(0x80 | n);
+        } else if (n <= 0xffff) {
+            f += static_cast<char>(0x80 | 126);
+            f += static_cast<char>(n >> 8);
+            f += static_cast<char>(n & 0xff);
+        } else {
+            f += static_cast<char>(0x80 | 127);
+            for (int i = 7; i >= 0; --i) f += static_cast<char>((n >> (8 * i)) & 0xff);
+        }
+        f.append(4, '\0');
+        f += payload;
+        out_.push_back(std::move(f));
+        if (out_.size() == 1) write();
     }
     void write() {
-        ws_.binary(queue_.front().second);
-        ws_.async_write(net::buffer(queue_.front().first), [self = shared_from_this()](beast::error_code ec, std::size_t) {
+        net::async_write(sock_, net::buffer(out_.front()), [self = shared_from_this()](beast::error_code ec, std::size_t) {
             if (ec) return;
-            self->queue_.pop_front();
-            if (!self->queue_.empty()) self->write();
+            self->out_.pop_front();
+            if (!self->out_.empty()) self->write();
         });
     }
     // A ping a second, as the game's client sends: a long join phase must not look idle.
@@ -327,27 +355,89 @@ private:
             if (!ec) self->heartbeat();
         });
     }
+    // On a fixed cadence from the start, so a late timer does not lower the rate.
     void tick() {
         if (stopped_) return;
-        double t = nowMs();
-        send(gd::service::encodeBinarySet({{0, t}, {1, static_cast<double>(index_)}}), true);
+        send(gd::service::encodeBinarySet({{0, nowMs()}, {1, static_cast<double>(index_)}}), true);
         if (stats_.measuring) ++stats_.sent;
-        timer_.expires_after(std::chrono::microseconds(static_cast<long>(period_ * 1000)));
+        next_ += period_;
+        auto now = std::chrono::steady_clock::now();
+        if (next_ < now - 10 * period_) next_ = now;   // far behind: do not burst to catch up
+        timer_.expires_at(next_);
         timer_.async_wait([self = shared_from_this()](beast::error_code ec) {
             if (!ec) self->tick();
         });
     }
     void read() {
-        ws_.async_read(buf_, [self = shared_from_this()](beast::error_code ec, std::size_t) {
-            if (ec) return self->fail("read", ec);
-            self->onFrame();
-            self->read();
-        });
+        if (in_end_ == in_buf_.size()) in_buf_.resize(in_buf_.size() * 2);
+        sock_.async_read_some(net::buffer(in_buf_.data() + in_end_, in_buf_.size() - in_end_),
+                              [self = shared_from_this()](beast::error_code ec, std::size_t n) {
+                                  if (ec) return self->fail("read", ec);
+                                  self->in_end_ += n;
+                                  if (!self->parse()) return;
+                                  self->read();
+                              });
     }
-    void onFrame() {
-        std::string_view data(static_cast<const char*>(buf_.cdata().data()), buf_.size());
+    // Everything complete in the buffer: the upgrade's reply first, then frames.
+    bool parse() {
+        std::size_t at = 0;
+        if (!upgradedYet_) {
+            std::string_view head(in_buf_.data(), in_end_);
+            auto endOfHead = head.find("\r\n\r\n");
+            if (endOfHead == std::string_view::npos) return true;
+            if (head.substr(0, 12) != "HTTP/1.1 101") {
+                fail("handshake");
+                return false;
+            }
+            upgradedYet_ = true;
+            at = endOfHead + 4;
+            upgraded();
+        }
+        const auto* b = reinterpret_cast<const unsigned char*>(in_buf_.data());
+        while (in_end_ - at >= 2) {
+            std::size_t len = b[at + 1] & 0x7f, head = 2;
+            if (len == 126) {
+                if (in_end_ - at < 4) break;
+                len = static_cast<std::size_t>(b[at + 2]) << 8 | b[at + 3];
+                head = 4;
+            } else if (len == 127) {
+                if (in_end_ - at < 10) break;
+                len = 0;
+                for (int i = 0; i < 8; ++i) len = len << 8 | b[at + 2 + i];
+                head = 10;
+            }
+            if (in_end_ - at - head < len) break;
+            bool fin = b[at] & 0x80;
+            int opcode = b[at] & 0x0f;
+            std::string_view payload(in_buf_.data() + at + head, len);
+            at += head + len;
+            if (opcode == 8) {
+                std::string why;
+                if (payload.size() >= 2)
+                    why = std::to_string(static_cast<unsigned char>(payload[0]) << 8 | static_cast<unsigned char>(payload[1])) +
+                          " " + std::string(payload.substr(2));
+                std::cerr << "bot " << index_ << ": closed by the server " << why << "\n";
+                return false;
+            }
+            if (opcode >= 8) continue;       // ping or pong: the server sends none that need an answer
+            if (opcode != 0) message_binary_ = opcode == 2;
+            if (fin && opcode != 0 && message_.empty()) {
+                onMessage(payload);   // the common case, straight from the buffer
+            } else {
+                message_.append(payload);   // a fragmented message
+                if (fin) {
+                    onMessage(message_);
+                    message_.clear();
+                }
+            }
+        }
+        std::memmove(in_buf_.data(), in_buf_.data() + at, in_end_ - at);
+        in_end_ -= at;
+        return true;
+    }
+    void onMessage(std::string_view data) {
         double now = nowMs();
-        if (ws_.got_binary()) {
+        if (message_binary_) {
             if (probe_) {
                 if (auto recs = gd::service::decodeBinaryVals(data))
                     for (const auto& r : *recs) {
@@ -362,18 +452,21 @@ private:
             } else if (stats_.measuring) {
                 stats_.delivered += countOthers(data, self_);
             }
-            buf_.consume(buf_.size());
             return;
         }
         // Text frames carry the joins of everyone (5,000 players reach every joiner): only one
         // that may hold a reply the bot waits for is parsed.
         if (in_ || echo_ || (data.find("\"e\":\"r\"") == std::string_view::npos &&
-                             data.find("\"e\":\"err\"") == std::string_view::npos)) {
-            buf_.consume(buf_.size());
+                             data.find("\"e\":\"err\"") == std::string_view::npos))
             return;
+        // The session's reply comes after everyone's joins in one batch of hundreds of KB:
+        // found by its text (keys are written sorted) rather than by parsing it all.
+        if (self_ && data.find("\"e\":\"err\"") == std::string_view::npos) {
+            if (data.find("{\"e\":\"r\",\"id\":2,") == std::string_view::npos) return;
+            send(json{{"t", "set"}, {"vals", {{"room", index_ % rooms_}}}}.dump());
+            return joined();
         }
         json j = json::parse(data.begin(), data.end(), nullptr, false);
-        buf_.consume(buf_.size());
         if (!j.is_object()) return;
         for (const auto& ev : j.value("ev", json::array())) {
             if (!ev.is_object()) continue;
@@ -400,19 +493,23 @@ public:
 
 public:
     void flush() {
-        net::post(ws_.get_executor(), [self = shared_from_this()] { self->stats_.add(self->local_); });
+        net::post(sock_.get_executor(), [self = shared_from_this()] { self->stats_.add(self->local_); });
     }
 
 private:
-    websocket::stream<beast::tcp_stream> ws_;
+    tcp::socket sock_;
     net::steady_timer timer_, beat_;
     int index_, rooms_;
-    double period_;
+    std::chrono::steady_clock::duration period_;
+    std::chrono::steady_clock::time_point next_;
     bool echo_;
     Stats& stats_;
-    std::string name_;
-    beast::flat_buffer buf_;
-    std::deque<std::pair<std::string, bool>> queue_;   // frame, binary
+    std::string name_, upgrade_;
+    std::vector<char> in_buf_;
+    std::size_t in_end_ = 0;
+    std::string message_;   // a fragmented message being put together
+    bool message_binary_ = false, upgradedYet_ = false;
+    std::deque<std::string> out_;
     std::function<void()> ready_;
     std::int64_t self_ = 0;   // the own id: from the login reply, or told to the anchor
     bool stopped_ = false, in_ = false;
@@ -523,7 +620,8 @@ int main(int argc, char** argv) {
     app.add_option("--coalesce-us", coalesce, "the server's coalescing delay")->capture_default_str();
     int serverThreads = 0;
     app.add_option("--server-threads", serverThreads, "the service's I/O threads (0: its default)")->capture_default_str();
-    bool anchorOnly = false;
+    bool anchorOnly = false, serverLog = false;
+    app.add_flag("--server-log", serverLog, "let the service log (to standard error)");
     app.add_flag("--anchor-only", anchorOnly, "run only the anchor (and the logins), not the service fan-out");
     CLI11_PARSE(app, argc, argv);
     int most = *std::max_element(sizes.begin(), sizes.end());
@@ -534,7 +632,7 @@ int main(int argc, char** argv) {
     fs::create_directories(dir);
     std::string db = (dir / "bench.db").string();
     gd::server::ServerConfig cfg;
-    cfg.quiet = true;
+    cfg.quiet = !serverLog;
     cfg.coalesceMicroseconds = coalesce;
     cfg.ioThreads = serverThreads;
     cfg.maxPlayers = most + loginAccounts + 10;

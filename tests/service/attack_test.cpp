@@ -7,6 +7,7 @@
 #include <boost/beast/websocket.hpp>
 
 #include <algorithm>
+#include <functional>
 #include <future>
 #include <mutex>
 
@@ -278,6 +279,33 @@ TEST_F(ServiceTest, SilentConnectionsCloseAndConnectionsPerAddressAreCapped) {
     ioc.restart();
     ioc.run_for(std::chrono::seconds(5));
     EXPECT_TRUE(rawClosed);
+    // Talking without a hello does not keep a connection open either.
+    websocket::stream<net::ip::tcp::socket> chatty(ioc);
+    chatty.next_layer().connect({net::ip::make_address("127.0.0.1"), server->port()});
+    chatty.handshake("127.0.0.1", "/");
+    bool chattyClosed = false;
+    boost::beast::flat_buffer chattyBuf;
+    std::function<void()> readOn = [&] {
+        chatty.async_read(chattyBuf, [&](boost::beast::error_code ec, std::size_t) {
+            chattyBuf.clear();
+            if (ec) chattyClosed = true;
+            else readOn();
+        });
+    };
+    readOn();
+    net::steady_timer every(ioc);
+    std::function<void()> talk = [&] {
+        if (chattyClosed) return;
+        chatty.write(net::buffer(std::string(R"({"t":"ping","n":1})")));
+        every.expires_after(std::chrono::milliseconds(100));
+        every.async_wait([&](boost::beast::error_code ec) {
+            if (!ec) talk();
+        });
+    };
+    talk();
+    ioc.restart();
+    ioc.run_for(std::chrono::seconds(4));
+    EXPECT_TRUE(chattyClosed);
 }
 
 }  // namespace
