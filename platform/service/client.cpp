@@ -504,7 +504,11 @@ Val Client::gameStoreRead(const std::string& section, const std::string& key) co
 }
 
 void Client::highscoreSet(int list, double value) {
-    if (loggedIn_) request(encode(HighscoreSetMsg{list, value}), nullptr);
+    if (!loggedIn_) return;
+    ++unsaved_;   // committed with the store writes, and confirmed the same way
+    request(encode(HighscoreSetMsg{list, value}), [this](const json&) {
+        if (unsaved_) --unsaved_;
+    });
 }
 
 void Client::ban(std::int64_t player, const std::string& reason, double days) {

@@ -148,7 +148,7 @@ public:
     Val playerStoreRead(const std::string& section, const std::string& key) const;
     void playerStoreWrite(const std::string& section, const std::string& key, const Val& value);
     void playerStoreDelete(const std::string& section, const std::string& key);
-    int unsavedWrites() const { return static_cast<int>(unsaved_); }   // sent, not yet confirmed
+    int unsavedWrites() const { return static_cast<int>(unsaved_); }   // store and highscore writes sent, not yet confirmed
     bool gameStoreExists(const std::string& section, const std::string& key) const;
     Val gameStoreRead(const std::string& section, const std::string& key) const;
     bool highscoreListExists(int list) const { return lists_.count(list) > 0; }
