@@ -2,6 +2,7 @@
 // the 80-frame wait, and the reset room's door.
 #include "online/post_login_menu.h"
 #include "online/zov_save.h"
+#include "platform/service/client.h"
 #include "platform/service/protocol.h"
 #include "player/Player.h"
 #include "tests/title/title_fixture.h"
@@ -103,14 +104,17 @@ TEST_F(PostLoginMenu, SavedAccountSeesContinueWithLevelAndPlaceAndResetChangesNo
     ASSERT_NE(place, nullptr);
     EXPECT_NEAR(place->alpha, 1, 1e-9);
 
-    // The server writes a save in a batch of its own; wait until it is stored.
+    // The server commits a save over a tick or two; wait until all of it is confirmed.
     auto value = [](const std::vector<std::string>& store, const std::string& key) {
         for (const std::string& e : store)
             if (e.rfind(key + "=", 0) == 0) return nlohmann::json::parse(e.substr(key.size() + 1));
         return nlohmann::json();
     };
     auto stored = [&] {
-        for (int i = 0; i < 300 && value(serverStore("bobby"), "Pos/Place").is_null(); ++i) {
+        auto waiting = [&] {
+            return gd::service::client(g).unsavedWrites() > 0 || value(serverStore("bobby"), "Pos/Place").is_null();
+        };
+        for (int i = 0; i < 300 && waiting(); ++i) {
             t.run(1);
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
