@@ -33,7 +33,10 @@ RoomCast::RoomCast(net::io_context& context, int coalesceMicroseconds, Counters 
       counters_(counters) {}
 
 void RoomCast::add(std::uint64_t conn, std::int64_t account, const std::shared_ptr<Link>& link) {
-    net::post(strand_, [self = shared_from_this(), conn, account, weak = std::weak_ptr<Link>(link), frames = link->frames] {
+    net::post(strand_, [self = shared_from_this(), conn, account, weak = std::weak_ptr<Link>(link), frames = link->frames,
+                        home = link->home()] {
+        auto l = weak.lock();
+        if (!l) return;   // gone before it came in
         // The newcomer gets where everyone stands; the room gets where the newcomer stands.
         std::array<FrameVal, kFrameKeyCount> vals;
         std::string snapshot(1, static_cast<char>(service::kBinaryVals));
@@ -44,15 +47,11 @@ void RoomCast::add(std::uint64_t conn, std::int64_t account, const std::shared_p
                 ++records;
             }
         }
-        if (records)
-            if (auto l = weak.lock()) {
-                l->send(std::make_shared<const std::string>(std::move(snapshot)));
-                ++self->counters_.frames;
-                self->counters_.events += records;
-            }
-        auto link = weak.lock();
-        if (!link) return;
-        auto* home = link->home();
+        if (records) {
+            l->send(std::make_shared<const std::string>(std::move(snapshot)));
+            ++self->counters_.frames;
+            self->counters_.events += records;
+        }
         self->members_[conn] = Member{account, weak, frames, home};
         self->regroup(home);
         if (std::size_t n = frames->get(vals)) {
