@@ -222,7 +222,10 @@ TEST_F(ServiceTest, SyncedValuesFanOutByRoomAndLateJoin) {
     EXPECT_EQ(d.client.otherCount(), 3);
     EXPECT_EQ(d.client.otherGetReal(ia, "Level"), 7);
     EXPECT_EQ(d.client.otherGetReal(ia, "room"), 6);
-    EXPECT_EQ(d.client.otherGetReal(ia, "x"), 11);
+    // The room's positions follow the session reply in a frame of their own; alice sends
+    // nothing more, so this is her stored position reaching the newcomer.
+    EXPECT_TRUE(until([&] { return d.client.otherGetReal(ia, "x") == 11; }));
+    EXPECT_EQ(a.client.valueFramesSent(), sent + 1);
 }
 
 TEST_F(ServiceTest, PeerMessages) {
