@@ -113,20 +113,19 @@ void RoomCast::flush() {
     *out += pending_;
     pending_.clear();
     Frame f = std::move(out);
-    std::size_t records = pendingRecords_;
+    std::uint64_t records = pendingRecords_;
     pendingRecords_ = 0;
+    // Counted here, once a flush: the I/O threads would fight over the counters' line.
+    counters_.frames += members_.size();
+    counters_.events += members_.size() * records;
     // One post per context rather than one per member: the members' sockets take the
     // frame on their own thread, one after another.
-    auto deliver = [f, records, counters = counters_](const Group& group, bool here) {
-        std::size_t sent = 0;
+    auto deliver = [f](const Group& group, bool here) {
         for (const auto& weak : group)
             if (auto l = weak.lock()) {
                 if (here) l->sendHere(f);
                 else l->send(f);
-                ++sent;
             }
-        counters.frames += sent;
-        counters.events += sent * records;
     };
     for (const auto& [home, group] : groups_) {
         if (!home) deliver(*group, false);

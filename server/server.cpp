@@ -73,6 +73,7 @@ void Server::start(const std::string& address, std::uint16_t port, const std::st
     for (int i = 0; i < n; ++i) {
         s.socketContexts.push_back(std::make_unique<net::io_context>(1));
         s.socketWork.push_back(net::make_work_guard(*s.socketContexts.back()));
+        s.tallies.push_back(std::make_unique<Impl::Tally>());
     }
     s.live = true;
     s.doAccept();
@@ -125,7 +126,7 @@ std::uint16_t Server::port() const { return impl_ ? impl_->boundPort.load() : 0;
 Server::Stats Server::stats() const {
     Stats st;
     if (!impl_) return st;
-    st.framesIn = impl_->sFramesIn;
+    for (const auto& t : impl_->tallies) st.framesIn += t->framesIn.load(std::memory_order_relaxed);
     st.framesOut = impl_->sFramesOut;
     st.eventsOut = impl_->sEventsOut;
     st.errorsSent = impl_->sErrors;

@@ -51,6 +51,14 @@ struct Server::Impl {
     // First, so they outlive the contexts whose sockets hold a place here.
     std::mutex addressMutex;
     std::unordered_map<std::string, int> connectionsFrom;   // open connections per address
+    // What the sockets of one context count, each on a cache line of its own: a counter
+    // shared by the I/O threads costs more than the frame it counts. Only the context's
+    // thread writes; stats read from anywhere.
+    struct alignas(64) Tally {
+        std::atomic<std::uint64_t> framesIn{0};
+        std::size_t queued = 0, published = 0;   // this context's queued bytes; the part in queuedBytes
+    };
+    std::vector<std::unique_ptr<Tally>> tallies;   // one per socket context
     ServerConfig cfg;
     std::unique_ptr<Storage> storage;
     // The logic strand has a context and thread of its own; sockets are spread over
@@ -73,10 +81,19 @@ struct Server::Impl {
     std::mutex logMutex;
 
     // Transport-wide counters (any thread).
-    std::atomic<std::size_t> queuedBytes{0};   // all send queues together
+    std::atomic<std::size_t> queuedBytes{0};   // all send queues together, to within kQueuedSlack a context
     std::atomic<int> liveSockets{0};
+    static constexpr std::ptrdiff_t kQueuedSlack = 16 * 1024;
+    void addQueued(Tally& t, std::ptrdiff_t bytes) {
+        t.queued += static_cast<std::size_t>(bytes);
+        auto unpublished = static_cast<std::ptrdiff_t>(t.queued - t.published);
+        if (unpublished > kQueuedSlack || unpublished < -kQueuedSlack) {
+            queuedBytes += static_cast<std::size_t>(unpublished);   // wraps down when negative
+            t.published = t.queued;
+        }
+    }
 
-    std::atomic<std::uint64_t> sFramesIn{0}, sFramesOut{0}, sEventsOut{0}, sErrors{0}, sConnections{0}, sDropped{0};
+    std::atomic<std::uint64_t> sFramesOut{0}, sEventsOut{0}, sErrors{0}, sConnections{0}, sDropped{0};
     std::atomic<int> sOnline{0};
 
     // ---- logic state ----

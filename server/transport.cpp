@@ -19,6 +19,9 @@ namespace http = beast::http;
 namespace websocket = beast::websocket;
 namespace ssl = net::ssl;
 using tcp = net::ip::tcp;
+// A stream bound to its context's own executor type: the type-erased default costs a
+// copy and a call through a table on every operation, and sockets do millions a second.
+using TcpStream = beast::basic_stream<tcp, net::io_context::executor_type, beast::unlimited_rate_policy>;
 
 namespace {
 
@@ -56,13 +59,18 @@ bool isBatch(const std::string& f) {
 template <class Stream>
 class WsSession : public Link, public std::enable_shared_from_this<WsSession<Stream>> {
 public:
-    WsSession(Server::Impl& impl, net::io_context& home, Stream&& stream, std::shared_ptr<AddressSlot> slot)
-        : impl_(impl), home_(home), ws_(std::move(stream)), slot_(std::move(slot)), id_(impl.nextConn++) {
+    WsSession(Server::Impl& impl, net::io_context& home, Server::Impl::Tally& tally, Stream&& stream,
+              std::shared_ptr<AddressSlot> slot)
+        : impl_(impl), home_(home), tally_(tally), ws_(std::move(stream)), slot_(std::move(slot)), id_(impl.nextConn++) {
         setRate_.init(impl.cfg.rates.set);
     }
 
     void run(http::request<http::string_body> req) {
-        ws_.set_option(websocket::stream_base::timeout::suggested(beast::role_type::server));
+        auto timeouts = websocket::stream_base::timeout::suggested(beast::role_type::server);
+        // Silence is timed by the server itself (idleTimeoutSeconds); the stream's own idle
+        // timer would be re-armed on every read.
+        timeouts.idle_timeout = websocket::stream_base::none();
+        ws_.set_option(timeouts);
         ws_.set_option(websocket::stream_base::decorator(
             [](websocket::response_type& res) { res.set(http::field::server, kServerName); }));
         ws_.read_message_max(service::kHardFrameLimit);
@@ -102,7 +110,7 @@ private:
     }
     void onRead(beast::error_code ec, std::size_t) {
         if (ec) return finish();
-        ++impl_.sFramesIn;
+        tally_.framesIn.store(tally_.framesIn.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
         frames->heard();
         std::string_view data(static_cast<const char*>(buffer_.cdata().data()), buffer_.size());
         if (ws_.got_binary()) {
@@ -155,7 +163,7 @@ private:
     void enqueue(Frame f) {
         if (closed_) return;
         queued_ += f->size();
-        impl_.queuedBytes += f->size();
+        impl_.addQueued(tally_, static_cast<std::ptrdiff_t>(f->size()));
         queue_.push_back(std::move(f));
         if (queued_ > impl_.cfg.maxQueuedBytes || overTotal()) {
             ++impl_.sDropped;
@@ -218,7 +226,7 @@ private:
         if (ec) return finish();
         for (std::size_t i = 0; i < writing_; ++i) {
             queued_ -= queue_.front()->size();
-            impl_.queuedBytes -= queue_.front()->size();
+            impl_.addQueued(tally_, -static_cast<std::ptrdiff_t>(queue_.front()->size()));
             queue_.pop_front();
         }
         writing_ = 0;
@@ -239,7 +247,7 @@ private:
         if (finished_) return;
         finished_ = true;
         closed_ = true;
-        impl_.queuedBytes -= queued_;
+        impl_.addQueued(tally_, -static_cast<std::ptrdiff_t>(queued_));
         queued_ = 0;
         beast::error_code ec;
         beast::get_lowest_layer(ws_).socket().close(ec);
@@ -251,6 +259,7 @@ private:
 
     Server::Impl& impl_;
     net::io_context& home_;   // run by one thread: its handlers need no strand
+    Server::Impl::Tally& tally_;   // home_'s
     websocket::stream<Stream> ws_;
     std::shared_ptr<AddressSlot> slot_;
     std::uint64_t id_;
@@ -268,15 +277,16 @@ private:
 template <class Stream>
 class HttpSession : public std::enable_shared_from_this<HttpSession<Stream>> {
 public:
-    HttpSession(Server::Impl& impl, net::io_context& home, Stream&& stream, std::shared_ptr<AddressSlot> slot)
-        : impl_(impl), home_(home), stream_(std::move(stream)), slot_(std::move(slot)) {}
+    HttpSession(Server::Impl& impl, net::io_context& home, Server::Impl::Tally& tally, Stream&& stream,
+                std::shared_ptr<AddressSlot> slot)
+        : impl_(impl), home_(home), tally_(tally), stream_(std::move(stream)), slot_(std::move(slot)) {}
 
     void run() {
         // The WebSocket upgrade, and then the hello, must come soon.
         beast::get_lowest_layer(stream_).expires_after(
             std::chrono::duration_cast<std::chrono::steady_clock::duration>(
                 std::chrono::duration<double>(std::max(0.1, impl_.cfg.helloTimeoutSeconds))));
-        if constexpr (std::is_same_v<Stream, beast::tcp_stream>) {
+        if constexpr (std::is_same_v<Stream, TcpStream>) {
             doRead();
         } else {
             stream_.async_handshake(ssl::stream_base::server, [self = this->shared_from_this()](beast::error_code ec) {
@@ -297,7 +307,7 @@ private:
         auto req = parser_->release();
         if (websocket::is_upgrade(req)) {
             beast::get_lowest_layer(stream_).expires_never();
-            std::make_shared<WsSession<Stream>>(impl_, home_, std::move(stream_), slot_)->run(std::move(req));
+            std::make_shared<WsSession<Stream>>(impl_, home_, tally_, std::move(stream_), slot_)->run(std::move(req));
             return;
         }
         beast::get_lowest_layer(stream_).expires_after(std::chrono::seconds(30));
@@ -343,6 +353,7 @@ private:
 
     Server::Impl& impl_;
     net::io_context& home_;
+    Server::Impl::Tally& tally_;
     Stream stream_;
     std::shared_ptr<AddressSlot> slot_;
     beast::flat_buffer buffer_;
@@ -367,9 +378,11 @@ void Server::Impl::listen(const std::string& address, std::uint16_t port) {
 }
 
 void Server::Impl::doAccept() {
-    auto& context = *socketContexts[nextContext++ % socketContexts.size()];
+    std::size_t i = nextContext++ % socketContexts.size();
+    auto& context = *socketContexts[i];
+    auto& tally = *tallies[i];
     // Each socket context has one thread, so a socket needs no strand of its own.
-    acceptor->async_accept(context.get_executor(), [this, &context](beast::error_code ec, tcp::socket socket) {
+    acceptor->async_accept(context.get_executor(), [this, &context, &tally](beast::error_code ec, TcpStream::socket_type socket) {
         if (ec) {
             if (live && ec != net::error::operation_aborted) doAccept();
             return;
@@ -391,10 +404,10 @@ void Server::Impl::doAccept() {
         auto slot = std::make_shared<AddressSlot>(*this, address);
         socket.set_option(tcp::no_delay(true), aec);
         if (tls) {
-            using S = beast::ssl_stream<beast::tcp_stream>;
-            std::make_shared<HttpSession<S>>(*this, context, S(beast::tcp_stream(std::move(socket)), *tls), slot)->run();
+            using S = beast::ssl_stream<TcpStream>;
+            std::make_shared<HttpSession<S>>(*this, context, tally, S(TcpStream(std::move(socket)), *tls), slot)->run();
         } else {
-            std::make_shared<HttpSession<beast::tcp_stream>>(*this, context, beast::tcp_stream(std::move(socket)), slot)->run();
+            std::make_shared<HttpSession<TcpStream>>(*this, context, tally, TcpStream(std::move(socket)), slot)->run();
         }
         doAccept();
     });
