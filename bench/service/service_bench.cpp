@@ -529,7 +529,7 @@ struct RunResult {
 };
 
 RunResult run(std::uint16_t port, pid_t server, int clients, int rooms, double hz, double seconds, bool anchor,
-              int threads) {
+              int threads, double joinsPerSecond) {
     // A context per thread: the bots' threads share no queue, and a bot needs no strand.
     std::vector<std::unique_ptr<net::io_context>> contexts;
     std::vector<net::executor_work_guard<net::io_context::executor_type>> guards;
@@ -545,12 +545,18 @@ RunResult run(std::uint16_t port, pid_t server, int clients, int rooms, double h
     Stats stats;
     std::atomic<int> ready{0};
     std::vector<std::shared_ptr<Bot>> bots;
+    auto joinStart = std::chrono::steady_clock::now();
     for (int i = 0; i < clients; ++i) {
         bool probe = isProbe(i, rooms);
         bots.push_back(std::make_shared<Bot>(probe ? probeIoc : *contexts[i % contexts.size()], i, rooms, hz, anchor, stats));
         bots.back()->probe_ = probe;
         bots.back()->start(port, "bench" + std::to_string(i), [&] { ++ready; });
-        if (i % 50 == 49) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (i % 50 == 49) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            if (joinsPerSecond > 0)
+                std::this_thread::sleep_until(joinStart + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                                              std::chrono::duration<double>((i + 1) / joinsPerSecond)));
+        }
     }
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
     while (ready < clients && std::chrono::steady_clock::now() < deadline)
@@ -620,6 +626,11 @@ int main(int argc, char** argv) {
     app.add_option("--coalesce-us", coalesce, "the server's coalescing delay")->capture_default_str();
     int serverThreads = 0;
     app.add_option("--server-threads", serverThreads, "the service's I/O threads (0: its default)")->capture_default_str();
+    // Every join brings the joiner everyone's join event (400 KB at 5,000): a storm of them
+    // within a second pushes gigabytes through loopback at once.
+    double joinsPerSecond = 1000;
+    app.add_option("--joins-per-second", joinsPerSecond, "how fast the clients come in (0: as fast as they can)")
+        ->capture_default_str();
     bool anchorOnly = false, serverLog = false;
     app.add_flag("--server-log", serverLog, "let the service log (to standard error)");
     app.add_flag("--anchor-only", anchorOnly, "run only the anchor (and the logins), not the service fan-out");
@@ -700,14 +711,14 @@ int main(int argc, char** argv) {
         RunResult svc;
         if (!anchorOnly) {
             auto [server, port] = startServer();
-            svc = run(port, server, clients, rooms, hz, seconds, false, threads);
+            svc = run(port, server, clients, rooms, hz, seconds, false, threads, joinsPerSecond);
             stopChild(server);
         }
         std::uint16_t anchorPort = 0;
         pid_t anchor = spawn(
             [&] { return serveFanOut(std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 2, 8)); },
             anchorPort);
-        RunResult a = run(anchorPort, anchor, clients, rooms, hz, seconds, true, threads);
+        RunResult a = run(anchorPort, anchor, clients, rooms, hz, seconds, true, threads, joinsPerSecond);
         stopChild(anchor);
         auto row = [&](const char* side, const RunResult& r, double ratio) {
             std::cout << clients << " | " << side << " | " << std::fixed << std::setprecision(1) << 100.0 * r.fraction
