@@ -74,6 +74,9 @@ public:
         ws_.set_option(websocket::stream_base::decorator(
             [](websocket::response_type& res) { res.set(http::field::server, kServerName); }));
         ws_.read_message_max(service::kHardFrameLimit);
+        // A message goes out as one frame in one gathered write. Left to fragment, the
+        // stream would send a 400 KB join batch as a hundred 4 KB frames, a write each.
+        ws_.auto_fragment(false);
         ws_.text(true);
         ws_.async_accept(req, beast::bind_front_handler(&WsSession::onAccept, this->shared_from_this()));
     }
