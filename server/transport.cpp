@@ -371,7 +371,9 @@ void Server::Impl::listen(const std::string& address, std::uint16_t port) {
     if (ec) throw std::runtime_error("bad listen address \"" + address + "\": " + ec.message());
     tcp::endpoint ep(ip, port);
     std::string where = address + ":" + std::to_string(port);
-    acceptor.emplace(logic);   // accepts complete on the logic strand, where stop() closes it
+    // Accepts complete on a socket thread, not behind the logins and joins of the logic
+    // strand; stop() closes the acceptor there too.
+    acceptor.emplace(*socketContexts.front());
     if (acceptor->open(ep.protocol(), ec); ec) throw std::runtime_error("cannot open a socket for " + where + ": " + ec.message());
     acceptor->set_option(net::socket_base::reuse_address(true), ec);
     if (acceptor->bind(ep, ec); ec) throw std::runtime_error("cannot bind " + where + ": " + ec.message());
