@@ -51,6 +51,7 @@ void Server::start(const std::string& address, std::uint16_t port, const std::st
         s.tls->use_private_key_file(s.cfg.tlsKey, net::ssl::context::pem, ec);
         if (ec) throw std::runtime_error("cannot use the private key " + s.cfg.tlsKey + ": " + ec.message());
     }
+    s.listen(address, port);
     s.hashes.start(s.cfg.hashThreads, [&s](const std::string& e) { s.log(e); });
     s.tick.emplace(s.logic);
     s.flushTimer.emplace(s.logic);
@@ -74,7 +75,6 @@ void Server::start(const std::string& address, std::uint16_t port, const std::st
         s.socketWork.push_back(net::make_work_guard(*s.socketContexts.back()));
         s.tallies.push_back(std::make_unique<Impl::Tally>());
     }
-    s.listen(address, port);
     s.live = true;
     s.doAccept();
     s.tick->expires_after(std::chrono::milliseconds(33));
@@ -93,11 +93,9 @@ void Server::stop() {
     s.live = false;   // queued messages are skipped from here on
     auto done = std::make_shared<std::promise<void>>();
     auto finished = done->get_future();
-    net::post(s.acceptor->get_executor(), [&s] {
+    net::post(s.logic, [&s, done] {
         boost::system::error_code ec;
         s.acceptor->close(ec);
-    });
-    net::post(s.logic, [&s, done] {
         s.tick->cancel();
         s.flushTimer->cancel();
         try {

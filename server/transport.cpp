@@ -371,9 +371,10 @@ void Server::Impl::listen(const std::string& address, std::uint16_t port) {
     if (ec) throw std::runtime_error("bad listen address \"" + address + "\": " + ec.message());
     tcp::endpoint ep(ip, port);
     std::string where = address + ":" + std::to_string(port);
-    // Accepts complete on a socket thread, not behind the logins and joins of the logic
-    // strand; stop() closes the acceptor there too.
-    acceptor.emplace(*socketContexts.front());
+    // Accepts complete on the logic strand, where stop() closes the acceptor. That also paces
+    // admission to the speed of logins and joins: on a socket thread, accepts outran them at
+    // 5,000 and the join batches filled the send queues past their cap.
+    acceptor.emplace(logic);
     if (acceptor->open(ep.protocol(), ec); ec) throw std::runtime_error("cannot open a socket for " + where + ": " + ec.message());
     acceptor->set_option(net::socket_base::reuse_address(true), ec);
     if (acceptor->bind(ep, ec); ec) throw std::runtime_error("cannot bind " + where + ": " + ec.message());
