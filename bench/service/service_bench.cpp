@@ -10,6 +10,7 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/websocket.hpp>
 
+#include <sched.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -96,13 +97,23 @@ ProcUsage usage(pid_t pid) {
     return u;
 }
 
+// CPUs [from, to): threads started after the call inherit the set.
+void pinTo(int from, int to) {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    for (int c = from; c < to; ++c) CPU_SET(c, &set);
+    if (sched_setaffinity(0, sizeof set, &set) != 0) std::cerr << "could not pin to CPUs " << from << "-" << to - 1 << "\n";
+}
+
 // Runs fn in a child process; the child writes the port it serves on to the pipe and waits for SIGTERM.
-pid_t spawn(const std::function<std::uint16_t()>& serve, std::uint16_t& port) {
+// With serverCpus > 0 the child runs on the first serverCpus CPUs only.
+pid_t spawn(const std::function<std::uint16_t()>& serve, std::uint16_t& port, int serverCpus) {
     int fds[2];
     if (pipe(fds) != 0) throw std::runtime_error("pipe");
     pid_t pid = fork();
     if (pid == 0) {
         close(fds[0]);
+        if (serverCpus > 0) pinTo(0, serverCpus);
         sigset_t set;
         sigemptyset(&set);
         sigaddset(&set, SIGTERM);
@@ -129,9 +140,12 @@ void stopChild(pid_t pid) {
 // (no login, no sessions, no limits). Each binary position becomes a values record on
 // its room's strand; records that build up there go out as one frame shared by the
 // room (the sender's own record included, as the service does), and frames that build
-// up while a peer's write is in flight are merged into its next one.
-std::uint16_t serveFanOut(int threads) {
+// up while a peer's write is in flight are merged into its next one. With a coalescing
+// delay, a room's records wait for it as the service's do; without, they go as soon as
+// the room's strand is free.
+std::uint16_t serveFanOut(int threads, int coalesceMicroseconds) {
     static net::io_context ioc;   // lives in the child process only
+    static int delayUs = coalesceMicroseconds;
     static tcp::acceptor acc(ioc, {net::ip::make_address("127.0.0.1"), 0});
     struct Peer;
     struct Room {
@@ -139,6 +153,7 @@ std::uint16_t serveFanOut(int threads) {
         std::vector<std::shared_ptr<Peer>> members;   // on the strand
         std::string pending;                          // records, on the strand
         bool flushing = false;
+        net::steady_timer timer{ioc};
     };
     static std::mutex roomsMutex;
     static std::map<int, Room> rooms;
@@ -188,12 +203,15 @@ std::uint16_t serveFanOut(int threads) {
             r->pending += record;
             if (r->flushing) return;
             r->flushing = true;
-            net::post(r->strand, [r] {   // after what is already queued there
-                r->flushing = false;
-                auto frame = std::make_shared<const std::string>(std::move(r->pending));
-                r->pending.clear();
-                for (auto& p : r->members) net::post(p->ws.get_executor(), [p, frame] { p->send(frame); });
-            });
+            if (delayUs <= 0) return net::post(r->strand, [r] { flush(r); });   // after what is already queued there
+            r->timer.expires_after(std::chrono::microseconds(delayUs));
+            r->timer.async_wait(net::bind_executor(r->strand, [r](beast::error_code) { flush(r); }));
+        }
+        static void flush(Room* r) {
+            r->flushing = false;
+            auto frame = std::make_shared<const std::string>(std::move(r->pending));
+            r->pending.clear();
+            for (auto& p : r->members) net::post(p->ws.get_executor(), [p, frame] { p->send(frame); });
         }
         void send(std::shared_ptr<const std::string> frame) {
             if (writing) {
@@ -529,7 +547,7 @@ struct RunResult {
 };
 
 RunResult run(std::uint16_t port, pid_t server, int clients, int rooms, double hz, double seconds, bool anchor,
-              int threads, double joinsPerSecond) {
+              int threads, double joinsPerSecond, int serverCpus) {
     // A context per thread: the bots' threads share no queue, and a bot needs no strand.
     std::vector<std::unique_ptr<net::io_context>> contexts;
     std::vector<net::executor_work_guard<net::io_context::executor_type>> guards;
@@ -540,8 +558,18 @@ RunResult run(std::uint16_t port, pid_t server, int clients, int rooms, double h
     net::io_context probeIoc(1);
     auto probeGuard = net::make_work_guard(probeIoc);
     std::vector<std::thread> pool;
-    for (auto& c : contexts) pool.emplace_back([&ioc = *c] { ioc.run(); });
-    std::thread probeThread([&] { probeIoc.run(); });
+    // Pinned, the probes get the last CPU to themselves: a probe waiting for a core behind
+    // the saturated bench threads would count their load against the server.
+    int cpus = static_cast<int>(std::thread::hardware_concurrency());
+    for (auto& c : contexts)
+        pool.emplace_back([&ioc = *c, serverCpus, cpus] {
+            if (serverCpus > 0) pinTo(serverCpus, cpus - 1);
+            ioc.run();
+        });
+    std::thread probeThread([&] {
+        if (serverCpus > 0) pinTo(cpus - 1, cpus);
+        probeIoc.run();
+    });
     Stats stats;
     std::atomic<int> ready{0};
     std::vector<std::shared_ptr<Bot>> bots;
@@ -624,6 +652,10 @@ int main(int argc, char** argv) {
     app.add_option("--login-accounts", loginAccounts)->capture_default_str();
     int coalesce = gd::server::ServerConfig{}.coalesceMicroseconds;
     app.add_option("--coalesce-us", coalesce, "the server's coalescing delay")->capture_default_str();
+    int anchorCoalesce = 0;
+    app.add_option("--anchor-coalesce-us", anchorCoalesce,
+                   "the anchor's coalescing delay (0: a room's records go as soon as its strand is free)")
+        ->capture_default_str();
     int serverThreads = 0;
     app.add_option("--server-threads", serverThreads, "the service's I/O threads (0: its default)")->capture_default_str();
     // Every join brings the joiner everyone's join event (400 KB at 5,000): a storm of them
@@ -631,12 +663,23 @@ int main(int argc, char** argv) {
     double joinsPerSecond = 1000;
     app.add_option("--joins-per-second", joinsPerSecond, "how fast the clients come in (0: as fast as they can)")
         ->capture_default_str();
+    // Splits the machine: the servers on the first N CPUs, the bench's own threads on the rest,
+    // so a saturated bench thread does not take a server's core.
+    int serverCpus = 0;
+    app.add_option("--server-cpus", serverCpus, "pin the servers to the first N CPUs and the bench to the rest (0: no pinning)")
+        ->capture_default_str();
     bool anchorOnly = false, serverLog = false;
     app.add_flag("--server-log", serverLog, "let the service log (to standard error)");
     app.add_flag("--anchor-only", anchorOnly, "run only the anchor (and the logins), not the service fan-out");
     CLI11_PARSE(app, argc, argv);
     int most = *std::max_element(sizes.begin(), sizes.end());
     raiseFileLimit(most);
+    int cpus = static_cast<int>(std::thread::hardware_concurrency());
+    if (serverCpus > 0 && serverCpus > cpus - 2) {
+        std::cerr << "--server-cpus must leave the bench two of the " << cpus << " CPUs (one for the probes)\n";
+        return 1;
+    }
+    if (serverCpus > 0) pinTo(serverCpus, cpus - 1);
 
     namespace fs = std::filesystem;
     fs::path dir = fs::temp_directory_path() / ("gd_bench_" + std::to_string(getpid()));
@@ -667,7 +710,7 @@ int main(int argc, char** argv) {
                 s.start("127.0.0.1", 0, db, cfg);
                 return s.port();
             },
-            port);
+            port, serverCpus);
         return std::make_pair(pid, port);
     };
 
@@ -711,14 +754,14 @@ int main(int argc, char** argv) {
         RunResult svc;
         if (!anchorOnly) {
             auto [server, port] = startServer();
-            svc = run(port, server, clients, rooms, hz, seconds, false, threads, joinsPerSecond);
+            svc = run(port, server, clients, rooms, hz, seconds, false, threads, joinsPerSecond, serverCpus);
             stopChild(server);
         }
         std::uint16_t anchorPort = 0;
         pid_t anchor = spawn(
-            [&] { return serveFanOut(std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 2, 8)); },
-            anchorPort);
-        RunResult a = run(anchorPort, anchor, clients, rooms, hz, seconds, true, threads, joinsPerSecond);
+            [&] { return serveFanOut(std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 2, 8), anchorCoalesce); },
+            anchorPort, serverCpus);
+        RunResult a = run(anchorPort, anchor, clients, rooms, hz, seconds, true, threads, joinsPerSecond, serverCpus);
         stopChild(anchor);
         auto row = [&](const char* side, const RunResult& r, double ratio) {
             std::cout << clients << " | " << side << " | " << std::fixed << std::setprecision(1) << 100.0 * r.fraction
