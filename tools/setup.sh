@@ -7,7 +7,7 @@ packages=(
   build-essential cmake ninja-build pkg-config
   libsdl2-dev libsdl2-ttf-dev
   nlohmann-json3-dev libcli11-dev
-  libboost-dev libssl-dev libsqlite3-dev libsodium-dev
+  libboost-dev libssl-dev libsqlite3-dev libsodium-dev libjemalloc-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   fonts-dejavu-core fonts-dejavu-extra
   xvfb xauth python3
