@@ -22,6 +22,10 @@ using tcp = net::ip::tcp;
 // A stream bound to its context's own executor type: the type-erased default costs a
 // copy and a call through a table on every operation, and sockets do millions a second.
 using TcpStream = beast::basic_stream<tcp, net::io_context::executor_type, beast::unlimited_rate_policy>;
+// After the upgrade a plain connection drops the timed stream for its bare socket: the
+// WebSocket stream times its handshake and close itself, and the timed layer's bookkeeping
+// cost more than anything else of ours on every frame.
+using TcpSocket = TcpStream::socket_type;
 
 namespace {
 
@@ -42,6 +46,13 @@ private:
     Server::Impl& impl_;
     std::string address_;
 };
+
+// The socket under a stream, timed or bare.
+template <class Lowest>
+auto& socketOf(Lowest& lowest) {
+    if constexpr (std::is_same_v<Lowest, TcpSocket>) return lowest;
+    else return lowest.socket();
+}
 
 bool isBinary(const std::string& f) { return !f.empty() && static_cast<std::uint8_t>(f[0]) == service::kBinaryVals; }
 
@@ -253,7 +264,7 @@ private:
         impl_.addQueued(tally_, -static_cast<std::ptrdiff_t>(queued_));
         queued_ = 0;
         beast::error_code ec;
-        beast::get_lowest_layer(ws_).socket().close(ec);
+        socketOf(beast::get_lowest_layer(ws_)).close(ec);
         if (accepted_) {
             --impl_.liveSockets;
             impl_.post([&impl = impl_, id = id_] { impl.removeConn(id); });
@@ -310,7 +321,10 @@ private:
         auto req = parser_->release();
         if (websocket::is_upgrade(req)) {
             beast::get_lowest_layer(stream_).expires_never();
-            std::make_shared<WsSession<Stream>>(impl_, home_, tally_, std::move(stream_), slot_)->run(std::move(req));
+            if constexpr (std::is_same_v<Stream, TcpStream>)
+                std::make_shared<WsSession<TcpSocket>>(impl_, home_, tally_, stream_.release_socket(), slot_)->run(std::move(req));
+            else
+                std::make_shared<WsSession<Stream>>(impl_, home_, tally_, std::move(stream_), slot_)->run(std::move(req));
             return;
         }
         beast::get_lowest_layer(stream_).expires_after(std::chrono::seconds(30));

@@ -671,6 +671,8 @@ int main(int argc, char** argv) {
     bool anchorOnly = false, serverLog = false;
     app.add_flag("--server-log", serverLog, "let the service log (to standard error)");
     app.add_flag("--anchor-only", anchorOnly, "run only the anchor (and the logins), not the service fan-out");
+    bool serviceOnly = false;
+    app.add_flag("--service-only", serviceOnly, "run only the service (and the logins), not the anchor");
     CLI11_PARSE(app, argc, argv);
     int most = *std::max_element(sizes.begin(), sizes.end());
     raiseFileLimit(most);
@@ -757,12 +759,15 @@ int main(int argc, char** argv) {
             svc = run(port, server, clients, rooms, hz, seconds, false, threads, joinsPerSecond, serverCpus);
             stopChild(server);
         }
-        std::uint16_t anchorPort = 0;
-        pid_t anchor = spawn(
-            [&] { return serveFanOut(std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 2, 8), anchorCoalesce); },
-            anchorPort, serverCpus);
-        RunResult a = run(anchorPort, anchor, clients, rooms, hz, seconds, true, threads, joinsPerSecond, serverCpus);
-        stopChild(anchor);
+        RunResult a;
+        if (!serviceOnly) {
+            std::uint16_t anchorPort = 0;
+            pid_t anchor = spawn(
+                [&] { return serveFanOut(std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 2, 8), anchorCoalesce); },
+                anchorPort, serverCpus);
+            a = run(anchorPort, anchor, clients, rooms, hz, seconds, true, threads, joinsPerSecond, serverCpus);
+            stopChild(anchor);
+        }
         auto row = [&](const char* side, const RunResult& r, double ratio) {
             std::cout << clients << " | " << side << " | " << std::fixed << std::setprecision(1) << 100.0 * r.fraction
                       << " % | " << std::setprecision(2) << r.p50 << " | " << r.p99 << " | " << std::setprecision(0)
@@ -771,7 +776,7 @@ int main(int argc, char** argv) {
             std::cout << (r.joined < clients ? "  (only " + std::to_string(r.joined) + " joined)" : "") << "\n";
         };
         if (!anchorOnly) row("service", svc, a.perSecond > 0 ? svc.perSecond / a.perSecond : 0);
-        row("anchor ", a, 0);
+        if (!serviceOnly) row("anchor ", a, 0);
     }
     std::cout << std::defaultfloat << "logins: " << loginsPerSecond << " /s with Argon2id ops " << cfg.hashCost.ops
               << ", memory " << cfg.hashCost.memBytes / (1024 * 1024) << " MiB, " << cfg.hashThreads
