@@ -126,6 +126,47 @@ void Server::Impl::onMessage(std::uint64_t conn, service::Decoded d) {
     for (const auto& r : kRateRules)
         if (r.type == d.type && !c.rates[static_cast<std::size_t>(r.kind)].take(c.lastHeard))
             return error(c, d.id, "rate", r.text);
+    // A ping is answered at once even so (its pong never waited in line): a client that
+    // hears nothing for a while takes the server for gone.
+    bool entry = d.type == m::SessionCreate || d.type == m::SessionJoin;
+    if ((!c.held.empty() && d.type != m::Ping) || (entry && c.account && !admitsEntry())) return hold(c, std::move(d));
+    dispatch(c, d);
+}
+
+bool Server::Impl::admitsEntry() const {
+    return queuedBytes.load(std::memory_order_relaxed) + entryBytesThisTick + entryBytesLastTick <
+           cfg.maxTotalQueuedBytes / 2;
+}
+
+// In order: what a connection sends after a held entry waits behind it.
+void Server::Impl::hold(Client& c, service::Decoded d) {
+    if (c.held.size() >= static_cast<std::size_t>(cfg.maxMessagesWaiting))
+        return error(c, d.id, "busy", "too many messages wait for the session");
+    if (c.held.empty()) {
+        c.heldSince = Clock::now();
+        holding.push_back(c.conn);
+        ++sHeld;
+    }
+    c.held.push_back(std::move(d));
+}
+
+// On the tick, when the queues have drained below half the cap (or an entry waited too long).
+void Server::Impl::releaseHeld(Clock::time_point now) {
+    while (!holding.empty()) {
+        Client* c = find(holding.front());
+        if (!c || c->held.empty()) {
+            holding.pop_front();
+            continue;
+        }
+        if (!admitsEntry() && now - c->heldSince < kMaxHold) return;
+        holding.pop_front();
+        auto msgs = std::move(c->held);
+        c->held.clear();
+        for (const auto& d : msgs) dispatch(*c, d);
+    }
+}
+
+void Server::Impl::dispatch(Client& c, const service::Decoded& d) {
     try {
         if (d.type == m::Ping) {
             auto ping = service::decodePingMsg(d);
@@ -278,6 +319,8 @@ void Server::Impl::onTick() {
     if (!live) return;
     auto now = Clock::now();
     guarded([&] {
+        entryBytesLastTick = std::exchange(entryBytesThisTick, 0);
+        releaseHeld(now);
         commitWrites();
         if (now - lastStorePoll > std::chrono::seconds(5)) {
             lastStorePoll = now;

@@ -132,6 +132,8 @@ Server::Stats Server::stats() const {
     st.errorsSent = impl_->sErrors;
     st.connections = impl_->sConnections;
     st.dropped = impl_->sDropped;
+    st.held = impl_->sHeld;
+    st.queued = impl_->queuedBytes;
     st.online = impl_->sOnline;
     return st;
 }

@@ -69,6 +69,8 @@ public:
     struct Stats {
         std::uint64_t framesIn = 0, framesOut = 0, eventsOut = 0, errorsSent = 0, connections = 0;
         std::uint64_t dropped = 0;   // slow readers cut off
+        std::uint64_t held = 0;      // session entries held back while the send queues were full
+        std::size_t queued = 0;      // bytes waiting in all send queues
         int online = 0;
     };
     Stats stats() const;

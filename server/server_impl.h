@@ -93,7 +93,7 @@ struct Server::Impl {
         }
     }
 
-    std::atomic<std::uint64_t> sFramesOut{0}, sEventsOut{0}, sErrors{0}, sConnections{0}, sDropped{0};
+    std::atomic<std::uint64_t> sFramesOut{0}, sEventsOut{0}, sErrors{0}, sConnections{0}, sDropped{0}, sHeld{0};
     std::atomic<int> sOnline{0};
 
     // ---- logic state ----
@@ -116,6 +116,9 @@ struct Server::Impl {
         bool closeAfterFlush = false;
         bool listedNow = false, listedLater = false;   // in `dirty`, in `later`
         Clock::time_point connectedAt = Clock::now(), lastHeard = Clock::now();
+        // A session entry held back while the send queues are full, and what came after it.
+        std::deque<service::Decoded> held;
+        Clock::time_point heldSince;
     };
     struct Room {
         std::unordered_set<std::uint64_t> members;
@@ -177,6 +180,18 @@ struct Server::Impl {
     void error(Client& c, std::optional<std::int64_t> id, const std::string& code, const std::string& msg);
     Client* find(std::uint64_t conn);
     void onMessage(std::uint64_t conn, service::Decoded d);
+    void dispatch(Client& c, const service::Decoded& d);
+    // Admission: a session entry sends the joiner every member and every member the joiner,
+    // so entries wait while the send queues are half full rather than push them past the
+    // cap (where the joiners, holding the most, would be dropped). Held at most kMaxHold.
+    static constexpr auto kMaxHold = std::chrono::seconds(5);
+    std::deque<std::uint64_t> holding;   // connections with held messages, oldest first
+    // What the entries of this tick and the last queued: their merged part leaves on the
+    // next tick, so it is not yet in queuedBytes.
+    std::size_t entryBytesThisTick = 0, entryBytesLastTick = 0;
+    bool admitsEntry() const;
+    void hold(Client& c, service::Decoded d);
+    void releaseHeld(Clock::time_point now);
     void onDecodeError(std::uint64_t conn, service::DecodeError e);
     void scheduleFlush();
     // Frames and closes gathered while flushing, handed to the sockets with one post per

@@ -108,8 +108,16 @@ void Server::Impl::joinSession(Client& c, std::int64_t id) {
     Sess& s = sessions.at(id);
     // The joiner learns everyone at once; everyone but its new room learns it on the tick.
     enqueue(c, frame(encode(service::SessionEvent{id, s.type})));
-    for (auto m : s.members) enqueue(c, joinFrameOf(clients.at(m)));
-    tellSession(*this, s, c.conn, joinFrameOf(c), {roomMembers(s, c.roomKey)});
+    std::size_t bytes = 0;
+    for (auto m : s.members) {
+        Frame f = joinFrameOf(clients.at(m));
+        bytes += f->size();
+        enqueue(c, std::move(f));
+    }
+    Frame mine = joinFrameOf(c);
+    bytes += mine->size() * s.members.size();
+    entryBytesThisTick += bytes;   // admission reads it (dispatch.cpp)
+    tellSession(*this, s, c.conn, mine, {roomMembers(s, c.roomKey)});
     s.members.insert(c.conn);
     c.session = id;
     enterRoom(c, s);

@@ -96,6 +96,16 @@ TEST_F(ServiceTest, EveryMessageKindHasARateLimit) {
     }
 }
 
+// Account "sleeper" logged in on a bare socket that the test never reads.
+std::unique_ptr<websocket::stream<net::ip::tcp::socket>> sleeper(net::io_context& ioc, std::uint16_t port) {
+    auto ws = std::make_unique<websocket::stream<net::ip::tcp::socket>>(ioc);
+    ws->next_layer().connect({net::ip::make_address("127.0.0.1"), port});
+    ws->handshake("127.0.0.1", "/");
+    ws->write(net::buffer(std::string(R"({"t":"hello","v":1,"version":160,"id":1})")));
+    ws->write(net::buffer(std::string(R"({"t":"login","name":"sleeper","password":"secret99","id":2})")));
+    return ws;
+}
+
 // A client that never reads while its room is busy is cut off; the others get everything.
 TEST_F(ServiceTest, ASlowReaderIsDroppedAndTheOthersKeepTheirTraffic) {
     struct Limits {
@@ -115,11 +125,7 @@ TEST_F(ServiceTest, ASlowReaderIsDroppedAndTheOthersKeepTheirTraffic) {
 
         // The sleeper: logs in on a bare socket, then stops reading.
         net::io_context ioc;
-        websocket::stream<net::ip::tcp::socket> ws(ioc);
-        ws.next_layer().connect({net::ip::make_address("127.0.0.1"), server->port()});
-        ws.handshake("127.0.0.1", "/");
-        ws.write(net::buffer(std::string(R"({"t":"hello","v":1,"version":160,"id":1})")));
-        ws.write(net::buffer(std::string(R"({"t":"login","name":"sleeper","password":"secret99","id":2})")));
+        auto ws = sleeper(ioc, server->port());
         ASSERT_TRUE(until([&] { return server->stats().online == 3; }));
 
         std::vector<Val> args(16, Val{std::string(1000, 'x')});
@@ -133,6 +139,48 @@ TEST_F(ServiceTest, ASlowReaderIsDroppedAndTheOthersKeepTheirTraffic) {
         EXPECT_EQ(server->stats().online, 2);
         EXPECT_EQ(b.count(Kind::ConnectionLost), 0);
     }
+}
+
+// While the send queues are half full a session entry waits, and what its player sent
+// after it waits behind it. It goes through when they drain, or after a few seconds if they
+// do not (a slow reader cannot shut the session), and nobody is dropped for it.
+TEST_F(ServiceTest, SessionEntriesWaitWhileTheSendQueuesAreFull) {
+    cfg.maxQueuedBytes = 64u * 1024 * 1024;
+    cfg.maxTotalQueuedBytes = 8u * 1024 * 1024;
+    cfg.rates.p2p = {5000, 5000};
+    startServer();
+    Player& a = online("alice");
+    Player& b = online("bobby");
+    Player& c = online("carol");
+    user("sleeper");
+    net::io_context ioc;
+    auto ws = sleeper(ioc, server->port());
+    ASSERT_TRUE(until([&] { return server->stats().online == 4; }));
+
+    // The sleeper never reads: past its socket's buffers, what it is sent stays queued.
+    std::vector<Val> args(16, Val{std::string(1000, 'x')});
+    ASSERT_TRUE(until([&] {
+        a.client.p2pSend(3, gd::service::kBroadcast, args);
+        return server->stats().queued > 4608u * 1024;
+    }, 30));
+    b.client.sessionCreate(gd::service::kSessionOverworld);
+    b.client.accountExists("alice");
+    until([] { return false; }, 0.5);
+    EXPECT_EQ(b.count(Kind::SessionChange), 0);
+    EXPECT_LT(b.client.accountExists("alice"), 0);   // behind the entry
+    EXPECT_EQ(server->stats().held, 1u);
+    // The queues stay full: the entry goes through once it has waited long enough.
+    EXPECT_TRUE(until([&] { return b.count(Kind::SessionChange) == 1 && b.client.accountExists("alice") == 1; }));
+    EXPECT_GT(server->stats().queued, 4u * 1024 * 1024);
+
+    c.client.sessionCreate(gd::service::kSessionOverworld);
+    until([] { return false; }, 0.5);
+    EXPECT_EQ(c.count(Kind::SessionChange), 0);
+    ws->next_layer().close();   // its queue goes with it, and the next tick lets carol in
+    EXPECT_TRUE(until([&] { return c.count(Kind::SessionChange) == 1; }, 3));
+    EXPECT_EQ(server->stats().held, 2u);
+    EXPECT_EQ(server->stats().dropped, 0u);
+    EXPECT_EQ(a.count(Kind::ConnectionLost) + b.count(Kind::ConnectionLost) + c.count(Kind::ConnectionLost), 0);
 }
 
 TEST_F(ServiceTest, StopEndsPromptlyWhateverIsQueued) {
