@@ -126,8 +126,8 @@ void Server::Impl::onMessage(std::uint64_t conn, service::Decoded d) {
     for (const auto& r : kRateRules)
         if (r.type == d.type && !c.rates[static_cast<std::size_t>(r.kind)].take(c.lastHeard))
             return error(c, d.id, "rate", r.text);
-    // A ping is answered at once even so (its pong never waited in line): a client that
-    // hears nothing for a while takes the server for gone.
+    // Behind a held session entry its player's later messages wait in order, except a ping:
+    // its pong never waited in line, and a client that hears nothing takes the server for gone.
     bool entry = d.type == m::SessionCreate || d.type == m::SessionJoin;
     if ((!c.held.empty() && d.type != m::Ping) || (entry && c.account && !admitsEntry())) return hold(c, std::move(d));
     dispatch(c, d);
