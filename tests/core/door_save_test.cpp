@@ -185,6 +185,8 @@ TEST(coreSaveDialog, LobbySaveShowsNoWorldAndNeverSavedShowsZeroAfterSaving) {
     SaveGame s;
     gd::Game& g = s.t.game();
     g.global("saveID") = 0;
+    // The login before it runs as many frames as the machine needs; start this save from no play time.
+    play_timer_set(g, 0);
     gd::Instance* lobby = g.create("obj_save_point");
     lobby->set("place", "Lobby");
     zov_autosave(g, lobby, 1);
