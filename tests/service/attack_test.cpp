@@ -115,6 +115,7 @@ TEST_F(ServiceTest, ASlowReaderIsDroppedAndTheOthersKeepTheirTraffic) {
         cfg.maxQueuedBytes = lim.perClient;
         cfg.maxTotalQueuedBytes = lim.total;
         cfg.rates.p2p = {5000, 5000};
+        cfg.idleTimeoutSeconds = 120;   // the sleeper is slow, not silent, however long this takes
         players.clear();
         server.reset();
         fs::remove(db);
@@ -148,6 +149,7 @@ TEST_F(ServiceTest, SessionEntriesWaitWhileTheSendQueuesAreFull) {
     cfg.maxQueuedBytes = 64u * 1024 * 1024;
     cfg.maxTotalQueuedBytes = 8u * 1024 * 1024;
     cfg.rates.p2p = {5000, 5000};
+    cfg.idleTimeoutSeconds = 120;
     startServer();
     Player& a = online("alice");
     Player& b = online("bobby");
@@ -158,13 +160,17 @@ TEST_F(ServiceTest, SessionEntriesWaitWhileTheSendQueuesAreFull) {
     ASSERT_TRUE(until([&] { return server->stats().online == 4; }));
 
     // The sleeper never reads: past its socket's buffers, what it is sent stays queued.
+    // Alice keeps at most 8 messages ahead of what bobby got, so that on a slow machine
+    // the ones still in flight cannot carry the queues past their cap.
     std::vector<Val> args(16, Val{std::string(1000, 'x')});
+    int sent = 0;
     ASSERT_TRUE(until([&] {
-        a.client.p2pSend(3, gd::service::kBroadcast, args);
+        for (; sent - b.count(Kind::PeerMessage) < 8; ++sent) a.client.p2pSend(3, gd::service::kBroadcast, args);
         return server->stats().queued > 4608u * 1024;
     }, 30));
     b.client.sessionCreate(gd::service::kSessionOverworld);
     b.client.accountExists("alice");
+    ASSERT_TRUE(until([&] { return server->stats().held == 1; }));
     until([] { return false; }, 0.5);
     EXPECT_EQ(b.count(Kind::SessionChange), 0);
     EXPECT_LT(b.client.accountExists("alice"), 0);   // behind the entry
@@ -174,11 +180,10 @@ TEST_F(ServiceTest, SessionEntriesWaitWhileTheSendQueuesAreFull) {
     EXPECT_GT(server->stats().queued, 4u * 1024 * 1024);
 
     c.client.sessionCreate(gd::service::kSessionOverworld);
-    until([] { return false; }, 0.5);
+    ASSERT_TRUE(until([&] { return server->stats().held == 2; }));
     EXPECT_EQ(c.count(Kind::SessionChange), 0);
     ws->next_layer().close();   // its queue goes with it, and the next tick lets carol in
     EXPECT_TRUE(until([&] { return c.count(Kind::SessionChange) == 1; }, 3));
-    EXPECT_EQ(server->stats().held, 2u);
     EXPECT_EQ(server->stats().dropped, 0u);
     EXPECT_EQ(a.count(Kind::ConnectionLost) + b.count(Kind::ConnectionLost) + c.count(Kind::ConnectionLost), 0);
 }
