@@ -131,8 +131,10 @@ TEST_F(ServiceTest, ASlowReaderIsDroppedAndTheOthersKeepTheirTraffic) {
 
         std::vector<Val> args(16, Val{std::string(1000, 'x')});
         int sent = 0;
+        // Alice stays a few messages ahead of bobby: a flood far ahead of him would fill his queue
+        // too on a slow machine, and the server stalls his pongs behind it.
         bool dropped = until([&] {
-            for (int i = 0; i < 2; ++i, ++sent) a.client.p2pSend(3, gd::service::kBroadcast, args);
+            for (; sent - b.count(Kind::PeerMessage) < 8; ++sent) a.client.p2pSend(3, gd::service::kBroadcast, args);
             return server->stats().dropped > 0;
         }, 30);
         EXPECT_TRUE(dropped) << lim.perClient << " " << lim.total;
