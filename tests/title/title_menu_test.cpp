@@ -40,6 +40,9 @@ TEST(TitleRoom, StartUpReachesTheTitleWhoseSetUpCleansTheSession) {
     };
     if (!g.kind("ZOV")) g.addKind<StaleHost>("ZOV", "", kHostObject);
     g.create("ZOV")->persistent = true;
+    // This host has no server to reach. Should its failed connection come in before the room
+    // change, as it can on a loaded machine, the game would go to the disconnect screen instead.
+    svc_on_connection_lost(g, 0);
     for (const char* name : {"ghost", "anticlip", "debug", "Level"}) g.global(name) = 1;
     g.global("FakeName") = "someone";
     const int listsBefore = list_count(g);
