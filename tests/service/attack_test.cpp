@@ -106,16 +106,29 @@ std::unique_ptr<websocket::stream<net::ip::tcp::socket>> sleeper(net::io_context
     return ws;
 }
 
+// Limits for a test with the sleeper: floods pass the rate limit, and the sleeper is slow, not
+// silent, however long the test takes on a loaded machine.
+void sleeperLimits(ServerConfig& cfg, std::size_t perClient, std::size_t total) {
+    cfg.maxQueuedBytes = perClient;
+    cfg.maxTotalQueuedBytes = total;
+    cfg.rates.p2p = {5000, 5000};
+    cfg.idleTimeoutSeconds = 120;
+}
+
+// One step of a flood that stays at most 8 messages ahead of a reader who keeps up. On a slow
+// machine a flood far ahead would fill his queue too, stall his pongs behind it, and what is
+// still in flight could carry the queues past their cap.
+void floodAhead(Player& from, const Player& reader, int& sent, const std::vector<Val>& args) {
+    for (; sent - reader.count(Kind::PeerMessage) < 8; ++sent) from.client.p2pSend(3, gd::service::kBroadcast, args);
+}
+
 // A client that never reads while its room is busy is cut off; the others get everything.
 TEST_F(ServiceTest, ASlowReaderIsDroppedAndTheOthersKeepTheirTraffic) {
     struct Limits {
         std::size_t perClient, total;
     } cases[] = {{2u * 1024 * 1024, 1024u * 1024 * 1024}, {64u * 1024 * 1024, 4u * 1024 * 1024}};
     for (const auto& lim : cases) {
-        cfg.maxQueuedBytes = lim.perClient;
-        cfg.maxTotalQueuedBytes = lim.total;
-        cfg.rates.p2p = {5000, 5000};
-        cfg.idleTimeoutSeconds = 120;   // the sleeper is slow, not silent, however long this takes
+        sleeperLimits(cfg, lim.perClient, lim.total);
         players.clear();
         server.reset();
         fs::remove(db);
@@ -131,10 +144,8 @@ TEST_F(ServiceTest, ASlowReaderIsDroppedAndTheOthersKeepTheirTraffic) {
 
         std::vector<Val> args(16, Val{std::string(1000, 'x')});
         int sent = 0;
-        // Alice stays a few messages ahead of bobby: a flood far ahead of him would fill his queue
-        // too on a slow machine, and the server stalls his pongs behind it.
         bool dropped = until([&] {
-            for (; sent - b.count(Kind::PeerMessage) < 8; ++sent) a.client.p2pSend(3, gd::service::kBroadcast, args);
+            floodAhead(a, b, sent, args);
             return server->stats().dropped > 0;
         }, 30);
         EXPECT_TRUE(dropped) << lim.perClient << " " << lim.total;
@@ -148,10 +159,7 @@ TEST_F(ServiceTest, ASlowReaderIsDroppedAndTheOthersKeepTheirTraffic) {
 // after it waits behind it. It goes through when they drain, or after a few seconds if they
 // do not (a slow reader cannot shut the session), and nobody is dropped for it.
 TEST_F(ServiceTest, SessionEntriesWaitWhileTheSendQueuesAreFull) {
-    cfg.maxQueuedBytes = 64u * 1024 * 1024;
-    cfg.maxTotalQueuedBytes = 8u * 1024 * 1024;
-    cfg.rates.p2p = {5000, 5000};
-    cfg.idleTimeoutSeconds = 120;
+    sleeperLimits(cfg, 64u * 1024 * 1024, 8u * 1024 * 1024);
     startServer();
     Player& a = online("alice");
     Player& b = online("bobby");
@@ -162,12 +170,10 @@ TEST_F(ServiceTest, SessionEntriesWaitWhileTheSendQueuesAreFull) {
     ASSERT_TRUE(until([&] { return server->stats().online == 4; }));
 
     // The sleeper never reads: past its socket's buffers, what it is sent stays queued.
-    // Alice keeps at most 8 messages ahead of what bobby got, so that on a slow machine
-    // the ones still in flight cannot carry the queues past their cap.
     std::vector<Val> args(16, Val{std::string(1000, 'x')});
     int sent = 0;
     ASSERT_TRUE(until([&] {
-        for (; sent - b.count(Kind::PeerMessage) < 8; ++sent) a.client.p2pSend(3, gd::service::kBroadcast, args);
+        floodAhead(a, b, sent, args);
         return server->stats().queued > 4608u * 1024;
     }, 30));
     b.client.sessionCreate(gd::service::kSessionOverworld);
