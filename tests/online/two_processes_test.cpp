@@ -95,9 +95,10 @@ std::string routeScript(const std::string& user, const std::string& password, co
     return s.str();
 }
 
-// Each process runs on well past its last dump, so the other is still there when it is
-// dumped even if the two started seconds apart (slow start-ups, sanitizer builds).
-constexpr int kBeforeWalks = 590, kAfterWalks = 760, kFrames = 1000;
+// The two processes' frames drift apart by seconds (slow start-ups, sanitizer builds, a loaded
+// machine), so both walk at once, well after the first dump and well before the second, and
+// each runs on well past its last dump, so the other is still there when it is dumped.
+constexpr int kBeforeWalks = 590, kWalkFrom = 700, kAfterWalks = 900, kFrames = 1100;
 
 nlohmann::json::const_iterator findOther(const nlohmann::json& frame, const std::string& name) {
     const nlohmann::json& list = frame["instances"];
@@ -116,12 +117,11 @@ TEST(twoProcesses, BothLogInThroughTheScreensReachTheHubAndSeeTheOtherWalk) {
 
     struct Run {
         std::string name, password, walk;
-        int walkFrom;
         nlohmann::json dump;
-    } runs[] = {{"alice", "walkies1", "RIGHT", 600, {}}, {"bobby", "walkies2", "DOWN", 660, {}}};
+    } runs[] = {{"alice", "walkies1", "RIGHT", {}}, {"bobby", "walkies2", "DOWN", {}}};
     std::vector<std::future<int>> procs;
     for (Run& r : runs) {
-        std::ofstream(dir / (r.name + ".txt")) << routeScript(r.name, r.password, r.walk, r.walkFrom);
+        std::ofstream(dir / (r.name + ".txt")) << routeScript(r.name, r.password, r.walk, kWalkFrom);
         const std::string cmd = std::string(GD_GAME_BINARY) + " --headless --realtime --server " + server.url +
                                 " --frames " + std::to_string(kFrames) + " --dump-frames " +
                                 std::to_string(kBeforeWalks) + "," + std::to_string(kAfterWalks) + " --config-dir " +
