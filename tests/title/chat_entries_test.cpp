@@ -153,21 +153,25 @@ TEST_F(ChatEntries, DuelTalkEndsTheTurnEvenWithAForbiddenWord) {
         ++turns;
         return gd::Value(0);
     });
-    for (const char* text : {"good luck", "badword"}) {
-        auto* e = g().create<CombatInput>(30, 170);
-        t->run(1);
-        t->script(std::string("0 type ") + text + "\n1 press ENTER");
-        t->run(4);
-        EXPECT_FALSE(g().exists("CombatInput")) << text;
-        (void)e;
-    }
-    EXPECT_EQ(turns, 2);
-    // An empty line keeps the entry open.
-    g().create<CombatInput>(30, 170);
+    // An empty line keeps the entry open. Checked first: the forbidden word below bans
+    // alice, and the server then closes her connection, which sends the game to the
+    // disconnect screen whenever the close arrives.
+    auto* empty = g().create<CombatInput>(30, 170);
     t->run(1);
     t->press("ENTER");
     t->run(3);
     EXPECT_TRUE(g().exists("CombatInput"));
+    EXPECT_EQ(turns, 0);
+    empty->close();
+    t->run(1);
+    for (const char* text : {"good luck", "badword"}) {
+        g().create<CombatInput>(30, 170);
+        t->run(1);
+        t->script(std::string("0 type ") + text + "\n1 press ENTER");
+        t->run(4);
+        EXPECT_FALSE(g().exists("CombatInput")) << text;
+    }
+    EXPECT_EQ(turns, 2);
 }
 
 }  // namespace
