@@ -149,6 +149,8 @@ TEST_F(LoginScreen, FieldsKeepThirtyCharactersAndTheUserNameNoHash) {
 }
 
 TEST_F(LoginScreen, PauseFadesBackToTheTitleAndALateSuccessIsDropped) {
+    // A costly hash keeps the server's answer behind the Escape on any machine.
+    ASSERT_EQ(gd::server::ops::resetPassword(*gd::server::openSqlite(db), "alice", kPassword, {3, 128u << 20}), "");
     auto& t = open("room_zov");
     gd::Game& g = t.game();
     ASSERT_TRUE(typeLogin(t, "alice", kPassword));
@@ -161,6 +163,15 @@ TEST_F(LoginScreen, PauseFadesBackToTheTitleAndALateSuccessIsDropped) {
     t.run(60);
     EXPECT_FALSE(svc_is_logged_in(g));
     EXPECT_NE(g.roomIndex(), room(g, "room_menu"));
+
+    // Back on the login screen the player logs in again; whatever came of the first
+    // attempt must not stand in the way.
+    g.gotoRoom(room(g, "room_zov"));
+    ASSERT_TRUE(t.runUntilRoom(room(g, "room_zov"), 5));
+    t.run(1);
+    ASSERT_TRUE(typeLogin(t, "alice", kPassword));
+    ASSERT_TRUE(until(t, [&] { return g.roomIndex() == room(g, "room_menu"); }));
+    EXPECT_TRUE(svc_is_logged_in(g));
 }
 
 TEST_F(LoginScreen, NewPlayerRegistersInTheRegistrationRoomThenLogsIn) {
