@@ -1,8 +1,10 @@
 // gloamdeep: the game client. A window by default, or headless and scripted.
 #include <CLI/CLI.hpp>
 
+#include <cctype>
 #include <cstdio>
 #include <iostream>
+#include <string>
 #include <memory>
 #include <set>
 #include <sstream>
@@ -21,6 +23,38 @@
 // How long a headless frame waits for the service before it goes on with an error.
 constexpr double kServiceWaitSeconds = 5;
 
+namespace {
+
+// A usage error: one line naming the flag, status 2, as for every other wrong option.
+int usageError(const std::string& message) {
+    std::string line = message;
+    for (char& c : line)
+        if (c == '\n') c = ' ';
+    std::cerr << "gloamdeep: " << line << " (see --help)\n";
+    return 2;
+}
+
+// The service address the client can dial: ws://HOST:PORT or wss://HOST:PORT, nothing else,
+// so a mistyped address is refused at start rather than after "Acceder".
+bool isServiceUrl(const std::string& url) {
+    std::string rest;
+    if (url.rfind("ws://", 0) == 0) rest = url.substr(5);
+    else if (url.rfind("wss://", 0) == 0) rest = url.substr(6);
+    else return false;
+    auto colon = rest.rfind(':');
+    if (colon == std::string::npos || colon == 0) return false;
+    for (char c : rest.substr(0, colon))
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '.' && c != '-' && c != '_') return false;
+    std::string port = rest.substr(colon + 1);
+    if (port.empty() || port.size() > 5) return false;
+    for (char c : port)
+        if (!std::isdigit(static_cast<unsigned char>(c))) return false;
+    long n = std::stol(port);
+    return n >= 1 && n <= 65535;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
     CLI::App app{"Gloamdeep"};
     bool headless = false, android = false, demo = false, realtime = false;
@@ -29,7 +63,14 @@ int main(int argc, char** argv) {
     unsigned long long seed = 0;
     app.add_flag("--headless", headless, "Run without a window or audio device");
     app.add_flag("--realtime", realtime, "Headless: pace frames at 30 per second (runs with several game processes)");
-    app.add_option("--frames", frames, "Frames to run headless")->check(CLI::NonNegativeNumber);
+    app.add_option("--frames", frames, "Frames to run headless")
+        ->check(CLI::Validator(
+            [](const std::string& text) {
+                long long n = -1;
+                return CLI::detail::lexical_cast(text, n) && n >= 0 ? std::string()
+                                                                     : "wants a whole number, 0 or more, not \"" + text + "\"";
+            },
+            "NONNEGATIVE"));
     app.add_option("--script", script, "Input script (FRAME COMMAND ARGS per line)");
     app.add_option("--dump", dump, "Write a JSON state dump here");
     app.add_option("--dump-frames", dumpFrames, "Frames to dump, comma separated (default: the last)");
@@ -41,7 +82,14 @@ int main(int argc, char** argv) {
     app.add_option("--server", server, "Service address (ws://host:port); default: the embedded server");
     app.add_option("--record", record, "Record the input of a windowed session as a script");
     app.add_flag("--demo", demo, "Start in the engine's demo room");
-    CLI11_PARSE(app, argc, argv);
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& e) {
+        if (e.get_exit_code() == 0) return app.exit(e);   // --help
+        return usageError(e.what());
+    }
+    if (!server.empty() && !isServiceUrl(server))
+        return usageError("--server: \"" + server + "\" is not ws://HOST:PORT or wss://HOST:PORT");
 
     gd::GameConfig cfg;
     cfg.configDir = configDir;
@@ -51,17 +99,14 @@ int main(int argc, char** argv) {
     cfg.seed = seed;
     cfg.fixedSeed = app.count("--seed") > 0 || headless;
     if (std::sscanf(screen.c_str(), "%dx%d", &cfg.screenW, &cfg.screenH) != 2 || cfg.screenW <= 0 || cfg.screenH <= 0) {
-        std::cerr << "--screen wants WxH, e.g. 640x480\n";
-        return 2;
+        return usageError("--screen wants WxH, e.g. 640x480");
     }
 
     if (!headless && (!script.empty() || !dump.empty())) {
-        std::cerr << "--script and --dump run only with --headless\n";
-        return 2;
+        return usageError("--script and --dump run only with --headless");
     }
     if (headless && !record.empty()) {
-        std::cerr << "--record records a windowed session; it does nothing with --headless\n";
-        return 2;
+        return usageError("--record records a windowed session; it does nothing with --headless");
     }
     std::set<long long> wanted;
     std::stringstream items(dumpFrames);
@@ -74,8 +119,7 @@ int main(int argc, char** argv) {
             used = 0;
         }
         if (used != item.size() || item.empty() || f < 1 || f > frames) {
-            std::cerr << "--dump-frames: \"" << item << "\" is not a frame between 1 and " << frames << "\n";
-            return 2;
+            return usageError("--dump-frames: \"" + item + "\" is not a frame between 1 and " + std::to_string(frames));
         }
         wanted.insert(f);
     }

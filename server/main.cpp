@@ -2,6 +2,7 @@
 #include <CLI/CLI.hpp>
 
 #include <csignal>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <thread>
@@ -52,6 +53,15 @@ void applyConfigFile(CLI::App& app, const std::string& path) {
             throw std::runtime_error(where + "bad value \"" + value + "\" for " + key + ": " + e.what());
         }
     }
+}
+
+// A usage error: one line naming the flag or argument, status 2.
+int usageError(const std::string& message) {
+    std::string line = message;
+    for (char& c : line)
+        if (c == '\n') c = ' ';
+    std::cerr << "gloamdeep-server: " << line << " (see --help)\n";
+    return 2;
 }
 
 }  // namespace
@@ -154,7 +164,12 @@ int main(int argc, char** argv) {
     auto* lists = app.add_subcommand("create-highscore-lists", "create the lists 1860, 1861 and 1900-1903");
     app.require_subcommand(0, 1);
 
-    CLI11_PARSE(app, argc, argv);
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& e) {
+        if (e.get_exit_code() == 0) return app.exit(e);   // --help
+        return usageError(e.what());
+    }
 
     try {
         if (!configFile.empty()) applyConfigFile(app, configFile);
@@ -170,6 +185,15 @@ int main(int argc, char** argv) {
             server.stop();
             return 0;
         }
+        // Only init makes a database: the other commands work on the one the server serves
+        // (the same default), and a missing file is a mistake to report, not a new empty one.
+        std::string where = std::filesystem::absolute(database).string();
+        if (!init->parsed() && !std::filesystem::exists(database)) {
+            std::cerr << "gloamdeep-server: there is no database " << where
+                      << " (give --database FILE, or create one with init)\n";
+            return 1;
+        }
+        if (app.count("--database") == 0) std::cerr << "gloamdeep-server: using the database " << where << "\n";
         auto db = openSqlite(database);
         std::string err, done;
         auto banned = [&](const std::string& n) {

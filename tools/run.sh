@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# One command to play: installs what is missing, builds and starts the game.
+# One command to play: installs what is missing, builds the game and the server (not the
+# tests) and starts the game. JOBS sets the number of parallel build jobs.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/tools/setup.sh"
-"$root/tools/build.sh" "$root/build"
+GD_BUILD_TARGETS="gloamdeep gloamdeep-server" "$root/tools/build.sh" "$root/build"
 exec "$root/build/app/gloamdeep" "$@"

@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # One command for every test: installs what is missing, builds a normal tree and an
 # AddressSanitizer + UndefinedBehaviorSanitizer tree, and runs the whole suite in both.
+# JOBS sets the number of parallel build and test jobs (default: one per core).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/tools/setup.sh"
-jobs="$(nproc)"
+jobs="${JOBS:-$(nproc)}"
+export JOBS="$jobs"
 python3 "$root/tools/check_tables.py"
 python3 "$root/tools/check_layers.py"
 "$root/tools/build.sh" "$root/build"

@@ -1,6 +1,7 @@
 // The scenario runner as a program: the same script and seed give the same dump.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -55,7 +56,7 @@ TEST(ScenarioRunner, MalformedScriptIsAClearError) {
 
 namespace {
 
-TEST(ScenarioRunner, OptionsThatCannotApplyAreRefusedWithAMessage) {
+TEST(ScenarioRunner, UsageErrorsExitTwoWithOneLineNamingTheFlag) {
     fs::path dir = fs::temp_directory_path() / ("gd-scenario-opts-" + std::to_string(::getpid()));
     fs::create_directories(dir);
     struct Case {
@@ -67,13 +68,24 @@ TEST(ScenarioRunner, OptionsThatCannotApplyAreRefusedWithAMessage) {
                           Case{"--headless --frames 10 --dump-frames 0", "\"0\" is not a frame"},
                           Case{"--script " + (dir / "none.txt").string(), "run only with --headless"},
                           Case{"--dump " + (dir / "d.json").string(), "run only with --headless"},
-                          Case{"--headless --record " + (dir / "r.txt").string(), "--record records a windowed"}}) {
+                          Case{"--headless --record " + (dir / "r.txt").string(), "--record records a windowed"},
+                          Case{"--headless --nope", "--nope"},
+                          Case{"--headless --frames abc", "--frames: wants a whole number, 0 or more, not \"abc\""},
+                          Case{"--headless --frames -3", "--frames: wants a whole number"},
+                          Case{"--headless --frames", "--frames"},
+                          Case{"--headless --seed x", "--seed"},
+                          Case{"--headless --screen 640", "--screen wants WxH"},
+                          Case{"--headless --server 127.0.0.1:27111", "--server: \"127.0.0.1:27111\" is not ws://HOST:PORT"},
+                          Case{"--headless --server http://127.0.0.1:27111", "--server"},
+                          Case{"--headless --server ws://127.0.0.1", "--server"},
+                          Case{"--headless --server ws://127.0.0.1:99999", "--server"}}) {
         std::string cmd = base + c.args + " 2>" + (dir / "err.txt").string();
         int rc = std::system(cmd.c_str());
         EXPECT_TRUE(WIFEXITED(rc) && WEXITSTATUS(rc) == 2) << cmd;
         std::ifstream err(dir / "err.txt");
         std::string text((std::istreambuf_iterator<char>(err)), {});
         EXPECT_NE(text.find(c.says), std::string::npos) << c.args << ": " << text;
+        EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << c.args << ": " << text;
     }
     // no display: the windowed program says so instead of running unseen
     std::string cmd = "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER SDL_AUDIODRIVER=dummy " + base + " 2>" +

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <filesystem>
@@ -20,8 +21,8 @@ struct Outcome {
     std::string out;   // standard output and error together
 };
 
-Outcome run(const std::string& args, const std::string& input = "") {
-    std::string cmd = "printf '%s\\n' '" + input + "' | " + GD_SERVER_BIN + " " + args + " 2>&1";
+Outcome run(const std::string& args, const std::string& input = "", const std::string& cwd = ".") {
+    std::string cmd = "cd '" + cwd + "' && printf '%s\\n' '" + input + "' | " + GD_SERVER_BIN + " " + args + " 2>&1";
     Outcome r;
     FILE* p = ::popen(cmd.c_str(), "r");
     if (!p) return r;
@@ -114,6 +115,44 @@ TEST_F(OperatorTest, ConfigurationErrorsNameTheirFileLineAddressAndPort) {
         EXPECT_EQ(r.status, 1) << c.args << "\n" << r.out;
         EXPECT_NE(r.out.find(c.expect), std::string::npos) << c.args << "\n" << r.out;
     }
+}
+
+TEST_F(OperatorTest, UsageErrorsExitTwoWithOneLineNamingTheFlag) {
+    struct Case {
+        std::string args, says;
+    } cases[] = {
+        {"--nope", "--nope"},
+        {"--port x", "--port"},
+        {"--port 70000", "--port"},
+        {"--max-players", "--max-players"},
+        {"show-user", "name is required"},
+        {"set-admin alice x", "mask"},
+        {"list-users extra", "extra"},
+    };
+    for (const auto& c : cases) {
+        Outcome r = cmd(c.args);
+        EXPECT_EQ(r.status, 2) << c.args << "\n" << r.out;
+        EXPECT_NE(r.out.find(c.says), std::string::npos) << c.args << "\n" << r.out;
+        EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 1) << c.args << "\n" << r.out;
+    }
+}
+
+// Without --database the commands read the file the server serves by default, say which,
+// and never make one: only init does.
+TEST_F(OperatorTest, CommandsWithoutADatabaseFlagUseTheServersDefaultAndNeverCreateIt) {
+    std::string where = (fs::canonical(dir) / "gloamdeep.db").string();
+    for (const char* command : {"list-users", "show-user alice", "create-user alice --password secret99", "unban alice"}) {
+        Outcome r = run(command, "", dir.string());
+        EXPECT_EQ(r.status, 1) << command << "\n" << r.out;
+        EXPECT_EQ(r.out, "gloamdeep-server: there is no database " + where +
+                             " (give --database FILE, or create one with init)\n")
+            << command;
+        EXPECT_FALSE(fs::exists(dir / "gloamdeep.db")) << command;
+    }
+    ASSERT_EQ(run("init", "", dir.string()).status, 0);
+    Outcome r = run("list-users", "", dir.string());
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(r.out, "gloamdeep-server: using the database " + where + "\nno accounts\n");
 }
 
 }  // namespace
