@@ -257,6 +257,60 @@ def check_world_tables(data_dir, t):
                 if k in SPRITE_FIELDS and isinstance(v, str) and v not in sprites_name:
                     err(f"rooms/{name}.json: sprite {v} not in sprites.json")
     t["room_kinds"] = kinds
+
+# Rooms that keep the state line of the room before them: they have no area-name row.
+AREA_NAMELESS = {
+    "room_begin", "room_keys", "room_keys_wide", "room_keys2", "room_keys2_wide", "room_keys3",
+    "room_keys3_wide", "room_crash", "room_combat", "room_pvp", "room_menu", "room_disconnect",
+    "room_connect", "room_init", "room_banned", "room_reset", "room_android_menu", "room_update",
+    "room_home_basement_1", "room_home_basement_2", "room_home_basement_3", "room_home_basement_4",
+    "room_brisselm_toolshed2", "room_team_basement", "room_library", "room_brisselm_unknown",
+    "room_brisselm_kazzerins_back", "room_waterfall_23", "room329", "room_caldrith_20",
+    "room_surface_kazzerins", "room_surface_kazzerins_2", "room_surface_library", "room_surface_house_1",
+    "room_surface_house_3", "room_insidecloset", "room_surface_18", "room_surface_19", "room_surface_20",
+    "room_surface_school", "room_surface_class", "room_surface_class2", "room_surface_class3",
+}
+AREA_TEXTLESS = {"room_zov", "room_zov_connect", "room_mainmenu", "room_manual", "room_register"}
+
+
+def check_area_names(data_dir, t):
+    """The area-name table: the presence's state line by room."""
+    rooms_n = t["rooms"][0]
+    doc = load_doc(data_dir, os.path.join("world", "area_names.json"))
+    if doc is None:
+        return
+    seen, texts = set(), []
+    for i, r in rows_of("world/area_names", doc, count=285):
+        room, name = r.get("room"), r.get("name")
+        if set(r) != {"room", "name"}:
+            err(f"world/area_names[{i}]: keys {sorted(r)}, expected ['name', 'room']")
+        if not is_int(room) or room not in rooms_n:
+            err(f"world/area_names[{i}]: {room!r} is not a room number")
+            continue
+        if room in seen:
+            err(f"world/area_names[{i}]: room {room} given twice")
+        seen.add(room)
+        rname = rooms_n[room]
+        if rname in AREA_NAMELESS or rname.startswith("room_unused"):
+            err(f"world/area_names[{i}]: {rname} keeps the state before it and has no row")
+        if (name is None) != (rname in AREA_TEXTLESS):
+            err(f"world/area_names[{i}]: {rname} {'must' if rname in AREA_TEXTLESS else 'must not'} be without text")
+        if name is None:
+            continue
+        if not isinstance(name, str) or not 5 <= len(name) <= 36:
+            err(f"world/area_names[{i}]: name {name!r} is not a text of 5 to 36 characters")
+            continue
+        if name.count(" - ") > 1 or name != name.strip():
+            err(f"world/area_names[{i}]: {name!r} is neither 'area - place' nor one name")
+        texts.append(name)
+    two = [x for x in texts if " - " in x]
+    one = [x for x in texts if " - " not in x]
+    if (len(set(texts)), len(two), len(set(two)), len(one), len(set(one))) != (209, 231, 187, 49, 22):
+        err(f"world/area_names: {len(set(texts))} distinct texts; {len(two)} area-and-place rows "
+            f"({len(set(two))} distinct), {len(one)} single names ({len(set(one))} distinct); "
+            "the game has 209; 231 (187); 49 (22)")
+
+
 def load_doc(data_dir, name):
     path = os.path.join(data_dir, name)
     try:
@@ -637,6 +691,7 @@ def main():
     t = check_tables(a.data)
     counts = {k: len(v[0]) for k, v in t.items() if k != "sound_groups"}
     check_world_tables(a.data, t)
+    check_area_names(a.data, t)
     checked = scan_docs(a.docs, t) if a.docs else 0
     for e in errors:
         print("ERROR:", e)

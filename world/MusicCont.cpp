@@ -5,6 +5,7 @@
 #include "core/core_util.h"
 #include "core/draw_helpers.h"
 #include "platform/presence/presence.h"
+#include "world/area_names.h"
 #include "world/music_table.h"
 #include "core/roomAU.h"
 
@@ -86,6 +87,10 @@ void MusicCont::onRoomStart() {
     // The oldest instance runs its room entry first and keeps its fields.
     for (MusicCont* m : g.all<MusicCont>())
         if (m != this) m->destroy();
+    if (const AreaNameRow* row = area_name_row(g, g.roomIndex())) {
+        if (row->name) presence_set_state(g, *row->name);
+        presence_update(g);
+    }
 }
 
 void MusicCont::onGameEnd() {

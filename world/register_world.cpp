@@ -6,6 +6,7 @@
 #include "world/room_setup.h"
 #include "world/talkers.h"
 #include "world/music_table.h"
+#include "world/area_names.h"
 #include "core/roomAU.h"
 
 namespace gloam {
@@ -33,6 +34,7 @@ void register_world(gd::Game& game) {
     register_placeholders(game);
     define_area_room_setups(game);
     load_room_music(game);
+    load_area_names(game);
     { auto b = game.addKind<MusicCont>("MusicCont"); MusicCont::describe(b); }
     game.addScript("roomAU", [](gd::Game& g, gd::Instance*, const std::vector<gd::Value>& a) {
         return gd::Value(roomAU(g, a.empty() ? g.roomIndex() : a[0].i()));

@@ -1,5 +1,6 @@
 #include "tests/core/core_fixture.h"
 #include "world/MusicCont.h"
+#include "world/area_names.h"
 #include "world/music_table.h"
 
 namespace {
@@ -87,13 +88,104 @@ namespace {
 TEST(coreMusic, RoomEntryWithoutServiceShowsNotLoggedIn) {
     MusicGame m;
     presence_set_details(m.t.game(), "x");
-    const int before = presence_fields(m.t.game()).updates;
-    m.enter("room_ruins_puzzle1");
+    presence_set_state(m.t.game(), "x");
+    int before = presence_fields(m.t.game()).updates;
+    m.enter("room_surface_kazzerins");  // no area-name row
     const PresenceFields& f = presence_fields(m.t.game());
     EXPECT_EQ(f.details, "(Not Logged In)");
     EXPECT_EQ(f.state, "");
     EXPECT_EQ(f.startTime, 0);
     EXPECT_EQ(f.updates - before, 2);
+
+    before = f.updates;
+    m.enter("room_ruins_puzzle1");  // a row: the area name follows the cleared state
+    EXPECT_EQ(f.details, "(Not Logged In)");
+    EXPECT_EQ(f.state, "Ruins - First Switches");
+    EXPECT_EQ(f.updates - before, 3);
+}
+
+TEST(coreMusic, StateLineFollowsTheAreaNameTable) {
+    MusicGame m;
+    gd::Game& g = m.t.game();
+    const PresenceFields& f = presence_fields(g);
+    // Which rooms share a text and which keep the one before: walked in order.
+    const struct {
+        const char* room;
+        const char* state;
+        int updates;
+    } walk[] = {
+        {"room_ruins_gosmera", "Ruins - Gosmera's Yard", 3},
+        {"room_ruins_core", "Ruins - Gosmera's Yard", 3},
+        {"room_ruins_candy", "Ruins - Candy Bowl", 3},
+        {"room_home_1", "Gosmera's Home", 3},            // an area change
+        {"room_home_basement_1", "", 2},                 // no row: nothing for the state
+        {"room_waterfall_20", "Waterfall - Long Boardwalk", 3},
+        {"room_waterfall_22", "Waterfall - Long Boardwalk", 3},
+        {"room_waterfall_11", "Hushwater - Whispering Grass", 3},
+        {"room_quorvane_bulvane_house_1", "Bulvane's House", 3},
+        {"room_quorvane_bulvane_house_8", "Bulvane's House", 3},
+        {"room_zov", "", 3},  // a row without text only sends again
+    };
+    for (const auto& w : walk) {
+        const int before = f.updates;
+        m.enter(w.room);
+        EXPECT_EQ(f.state, w.state) << w.room;
+        EXPECT_EQ(f.updates - before, w.updates) << w.room;
+    }
+    // Every row's room exists and a row's text is set as written.
+    ASSERT_NE(area_name_row(g, room_no(m.t, "room_brisselm_town")), nullptr);
+    EXPECT_EQ(area_name_row(g, room_no(m.t, "room_brisselm_town_2"))->name,
+              area_name_row(g, room_no(m.t, "room_brisselm_town"))->name);
+    EXPECT_FALSE(area_name_row(g, room_no(m.t, "room_mainmenu"))->name.has_value());
+    EXPECT_EQ(area_name_row(g, room_no(m.t, "room_begin")), nullptr);
+}
+
+}  // namespace
+
+#include "tests/support/service_fixture.h"
+
+namespace {
+
+TEST(coreMusic, LoggedInEntriesShowWorldRoleLevelAndKeepTheStateWhereNoRow) {
+    gd::test::LoopbackServer server{{{"alice"}}};
+    gd::test::Options o = core_options();
+    o.serverUrl = server.url;
+    gd::test::TestGame t(o);
+    boot_to(t, room_no(t, "room_unused_255"));
+    ASSERT_TRUE(gd::test::svc_test_login(t, "alice"));
+    gd::Instance* p = t->create("Player", 100, 100);
+    ASSERT_NE(p, nullptr);
+    t->global("Level") = 12;
+    t->global("visiblename") = 0;  // the name drawing would set Role2 from the role list
+    const PresenceFields& f = presence_fields(t.game());
+    const struct {
+        const char* room;
+        const char* role;
+        const char* details;
+        const char* state;
+        const char* icon;
+    } walk[] = {
+        {"room_brisselm_spawnpoint", "Co-Owner", "GLOAMDEEP", "Brisselm - Pine Forest", "soul_coowner"},
+        {"room_brisselm_town", "VIP", "QUILLMARSH??", "Brisselm Town", "soul_vip"},
+        {"room_surface_kazzerins", "Admin", "GLOAMDEEP", "Brisselm Town", "soul_admin"},  // no row: kept
+        {"room_town_beach", "Owner", "QUILLMARSH??", "Hometown - Beach", "soul_owner"},
+        {"room_UBI_1", "Developer", "GLOAMDEEP", "UBI Tower - Front Desk", "soul_developer"},
+        {"room_UBI_2", "Artist", "GLOAMDEEP", "UBI Tower - Open Offices", "soul_artist"},
+        {"room_UBI_3", "Player", "GLOAMDEEP", "UBI Tower - Server Room", "soul_player"},
+        {"room_UBI_4", "", "GLOAMDEEP", "UBI Tower - Rooftop", "soul_player"},
+        {"room_intro", "Moderator", "GLOAMDEEP", "Lobby", "soul_player"},
+    };
+    for (const auto& w : walk) {
+        p = t->first("Player");
+        ASSERT_NE(p, nullptr) << w.room;
+        p->set("Role2", std::string(w.role));
+        t->gotoRoom(room_no(t, w.room));
+        t.run(2);
+        EXPECT_EQ(f.details, w.details) << w.room;
+        EXPECT_EQ(f.state, w.state) << w.room;
+        EXPECT_EQ(f.smallImage, w.icon) << w.room;
+        EXPECT_EQ(f.smallText, "alice - LV 12") << w.room;
+    }
 }
 
 }  // namespace

@@ -78,6 +78,13 @@ TEST(coreTables, ABadTableStopsTheStartNamingFileAndRow) {
              d.write("room_music.json", j);
          },
          {"room_music.json row 12", "room_nowhere"}},
+        {"area name given twice for a room",
+         [](const DataCopy& d) {
+             json j = d.read("world/area_names.json");
+             j[9]["room"] = j[8]["room"];
+             d.write("world/area_names.json", j);
+         },
+         {"area_names.json row 9", "given twice"}},
         {"skin row without a sprite",
          [](const DataCopy& d) {
              json j = d.read("skins.json");
