@@ -1,7 +1,5 @@
 #include "battle/battle.h"
 
-#include <algorithm>
-
 #include "core/GlobalCont.h"
 #include "core/core_util.h"
 
@@ -13,8 +11,6 @@ namespace {
 // 20000, any other level 50000.
 constexpr int kNextExp[] = {10,   20,   40,   80,    160,   300,   600,   1100,  2300, 3500,
                             4900, 5800, 8400, 9600,  10500, 12700, 18800, 19000};
-
-bool battle_room(gd::Game& g) { return in_room(g, "room_combat") || in_room(g, "room_pvp"); }
 
 void start_common(gd::Game& g, const char* starter) {
     gd::Instance* p = find_player(g);
@@ -46,38 +42,6 @@ int nextEXP(double level) {
     if (l >= 1 && l <= 18) return kNextExp[l - 1];
     if (l >= 19 && l <= 28) return 20000;
     return 50000;
-}
-
-void heal_player(gd::Game& g, double h) {
-    g.playSound("sndHeal");
-    if (battle_room(g)) return;  // the battle menu's HP: filled in with the battle engine
-    if (global_int(g, "petMenu") == 0) {
-        if (GlobalCont* gc = global_cont(g)) {
-            gc->hp += h;
-            if (gc->hp >= gc->maxHP) {
-                gc->hp = gc->maxHP;
-                return;
-            }
-        }
-    } else {
-        double xp = g.globalOr("petxp", 0).num() + h;
-        double lv = g.globalOr("petlevel", 0).num();
-        while (xp >= lv * 20) {
-            xp -= lv * 20;
-            double next = std::clamp(lv + 1, 0.0, 30.0);
-            lv = next;
-        }
-        g.global("petxp") = xp;
-        g.global("petlevel") = lv;
-    }
-    const std::string note = "#(HP healed by " + gd::Value(h).str() + ").";
-    if (g.kind("TextBox"))
-        for (gd::Instance* t : g.all("TextBox")) t->set("text", gd::Value(t->get("text", 0).str() + note), 0);
-}
-
-void damage_player(gd::Game& g, double n) {
-    if (n == 0) return;
-    g.playSound("sndPlayerHurt");
 }
 
 void battle_start(gd::Game& g) {

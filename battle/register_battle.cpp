@@ -1,6 +1,7 @@
 #include "battle/register_battle.h"
 
 #include "battle/battle.h"
+#include "battle/register_battle_player.h"
 
 namespace gloam {
 
@@ -11,6 +12,7 @@ double arg(const std::vector<gd::Value>& a, size_t i) { return i < a.size() ? a[
 void register_battle(gd::Game& game) {
     game.addKind<CombatStarter>("CombatStarter");
     game.addKind<PVPStarter>("PVPStarter");
+    register_battle_player(game);
     // battle_start is event-queue step 53.
     game.addScript("battle_start", [](gd::Game& g, gd::Instance*, const std::vector<gd::Value>&) {
         battle_start(g);

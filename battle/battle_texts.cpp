@@ -1,0 +1,66 @@
+#include "battle/battle_texts.h"
+
+#include "core/GlobalCont.h"
+#include "core/core_util.h"
+#include "platform/service/svc.h"
+
+namespace gloam {
+
+void remove_battle_texts(gd::Game& game) {
+    destroy_all_of(game, "TextBox");
+    destroy_all_of(game, "Letter");
+}
+
+TextBox* battle_text(gd::Game& game, double x, double y, const std::string& page, int instant, int controllable,
+                     int battle) {
+    auto* box = dynamic_cast<TextBox*>(game.create("TextBox", x, y));
+    if (!box) return nullptr;
+    box->text = {page};
+    box->instant = instant;
+    box->controllable = controllable;
+    box->battle = battle;
+    return box;
+}
+
+std::vector<gd::Instance*> monsters_in_order(gd::Game& game) {
+    if (!game.kind("Enemy")) return {};
+    return game.all("Enemy");
+}
+
+std::vector<ActRow> monster_acts(gd::Instance* monster) {
+    (void)monster;
+    return {};
+}
+
+void set_monster_act_text(gd::Instance* monster, int row, const std::string& text) {
+    (void)monster;
+    (void)row;
+    (void)text;
+}
+
+void set_monster_responses(gd::Instance* monster, const std::vector<std::string>& lines) {
+    if (!monster) return;
+    for (size_t k = 0; k < lines.size(); ++k) monster->set("response", gd::Value(lines[k]), static_cast<int>(k));
+}
+
+void run_act_script(gd::Game& game, int number, gd::Instance* monster) {
+    if (game.hasScript(number)) game.callScript(number, {}, monster);
+}
+
+bool box_area(gd::Game& game, BoxArea& out) {
+    gd::Instance* b = first_of(game, "BattleWindowCont");
+    if (!b) return false;
+    out = {b->get("xPos").num(), b->get("yPos").num(), b->get("width").num(), b->get("height").num()};
+    return true;
+}
+
+bool in_duel_room(gd::Game& game) { return in_room(game, "room_pvp"); }
+
+void battle_publish(gd::Game& game, const std::string& key, const gd::Value& v) { svc_self_set(game, key, v); }
+
+double no_target(gd::Game& game) {
+    GlobalCont* gc = global_cont(game);
+    return gc ? gc->id() : -1;
+}
+
+}  // namespace gloam

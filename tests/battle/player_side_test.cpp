@@ -1,0 +1,208 @@
+// The player's side of a battle, driven headless frame by frame in a battle room the
+// test builds: the heart, damage and healing, FIGHT's bar, items and victory.
+#include <gtest/gtest.h>
+
+#include "battle/EnemyHealthBar.h"
+#include "battle/HPGib.h"
+#include "battle/PlayerAttackCont.h"
+#include "battle/PlayerHeart.h"
+#include "battle/PlayerMenuCont.h"
+#include "battle/VictoryObject.h"
+#include "battle/battle.h"
+#include "core/GlobalCont.h"
+#include "core/KeyCont.h"
+#include "core/text/TextBox.h"
+#include "player/items.h"
+#include "tests/support/harness.h"
+
+using namespace gloam;
+
+namespace {
+
+gd::test::Options noStart() {
+    gd::test::Options o;
+    o.start = false;
+    return o;
+}
+
+class battlePlayerSide : public ::testing::Test {
+protected:
+    gd::test::TestGame t{noStart()};
+    gd::Game& g = t.game();
+
+    void SetUp() override {
+        const int room = g.roomNumber("room_combat");
+        gd::RoomDef& r = g.defineRoom(room);
+        r.instances.clear();
+        r.walls.clear();
+        r.tiles.clear();
+        r.setup = nullptr;
+        r.width = 640;
+        r.height = 480;
+        r.views[0].enabled = true;
+        g.global("Level") = 1;
+        g.setFirstRoom(room);
+        g.start();
+        if (!g.exists("GlobalCont")) g.create("GlobalCont");
+        if (!g.exists("KeyCont")) g.create("KeyCont");
+        global_cont(g)->hp = 20;
+        t.run(1);
+    }
+    PlayerMenuCont* menu() { return g.first<PlayerMenuCont>(); }
+    std::string firstPage() {
+        TextBox* b = g.first<TextBox>();
+        return b && !b->text.empty() ? b->text[0] : "";
+    }
+    std::vector<std::string> gibTexts() {
+        std::vector<std::string> out;
+        for (HPGib* h : g.all<HPGib>()) out.push_back(h->hp);
+        return out;
+    }
+};
+
+TEST_F(battlePlayerSide, DamageRoundsAndTheHeartBlinksThirtyThreeFramesWithoutBeingHurt) {
+    PlayerMenuCont* m = g.create<PlayerMenuCont>();
+    PlayerHeart* h = g.create<PlayerHeart>(320, 320);
+    ASSERT_TRUE(m && h);
+    struct Case {
+        double amount, hpAfter;
+        const char* shown;
+    };
+    // A hit below 1 still costs 1; others round to the nearest whole number.
+    for (Case c : {Case{0.4, 19, "-1"}, Case{2.4, 17, "-2"}}) {
+        damage_player(g, c.amount);
+        EXPECT_EQ(m->hp, c.hpAfter) << c.amount;
+        ASSERT_FALSE(gibTexts().empty());
+        EXPECT_EQ(gibTexts().back(), c.shown);
+        EXPECT_EQ(h->state, 1);
+        damage_player(g, 5);  // blinking: nothing at all
+        EXPECT_EQ(m->hp, c.hpAfter);
+        t.run(32);
+        EXPECT_EQ(h->state, 1) << "still blinking after 32 frames";
+        t.run(1);
+        EXPECT_EQ(h->state, 0);
+        EXPECT_EQ(h->image_alpha, 1);
+    }
+    damage_player(g, 0);
+    EXPECT_EQ(h->state, 0) << "a hit of 0 does nothing";
+    damage_player(g, 50);
+    EXPECT_EQ(m->hp, 0) << "never below 0";
+}
+
+TEST_F(battlePlayerSide, AnItemHealsAndSaysHowMuchOrThatTheHPIsFullThenTheTurnEnds) {
+    item_add(g, 3);  // Ketchup heals 5
+    item_add(g, 2);  // Hot Chocolate heals 10
+    load_item_list(g);
+    global_cont(g)->hp = 12;
+    PlayerMenuCont* m = g.create<PlayerMenuCont>();
+    g.create<PlayerHeart>(48, 454);
+    t.run(1);
+    // ITEM, then the first item: healed by 5.
+    m->x_index = 2;
+    m->perform(0);
+    ASSERT_EQ(m->page, PageItem);
+    m->perform(0);
+    EXPECT_EQ(m->hp, 17);
+    EXPECT_EQ(firstPage(), "* You use Ketchup[w:15] Taste like# a cheap tomato.#(HP healed by 5).");
+    EXPECT_EQ(g.global("lastAction").str(), "Ketchup");
+    EXPECT_EQ(getItemDisplay(g, 0).str(), "Hot Chocolate") << "the slot used is the one removed";
+    EXPECT_TRUE(g.exists("PlayerItemCont"));
+    // Reading the text ends the turn: the controller goes.
+    for (int k = 0; k < 200 && g.exists("TextBox"); k += 5) {
+        t.press("Z");
+        t.run(5);
+    }
+    t.run(2);
+    EXPECT_FALSE(g.exists("PlayerItemCont"));
+    // The next item fills the HP: the full amount shows, and the text says it is full.
+    m->active = 1;
+    m->page = PageItem;
+    m->x_index = m->y_index = 0;
+    m->load_menu_nav(PageItem);
+    m->perform(0);
+    EXPECT_EQ(m->hp, m->maxHP);
+    EXPECT_EQ(gibTexts().back(), "+10");
+    EXPECT_NE(firstPage().find("#(HP maxed out)."), std::string::npos) << firstPage();
+}
+
+TEST_F(battlePlayerSide, ACursorLeftToRunOffTheBarMisses) {
+    g.create<PlayerMenuCont>();
+    gd::Instance* target = g.create("Camera", 320, 190);  // anything standing where the monster would
+    auto* seq = g.create<PlayerAttackCont>(320, 320);
+    seq->target = target->id();
+    t.run(10 + 49 + 1);
+    EXPECT_TRUE(g.exists("Miss"));
+    EXPECT_EQ(g.global("lastAction").str(), "miss");
+    EXPECT_EQ(seq->state, 1);
+    t.run(20);
+    EXPECT_FALSE(g.exists("PlayerAttackCont")) << "faded out in 20 frames";
+}
+
+TEST_F(battlePlayerSide, ACentreHitAtLevelOneDeals24AndKillsAWeakTarget) {
+    g.create<PlayerMenuCont>();
+    gd::Instance* target = g.create("Camera", 320, 190);
+    target->set("hp", 20);
+    target->set("maxHP", 20);
+    auto* seq = g.create<PlayerAttackCont>(320, 320);
+    seq->target = target->id();
+    t.run(10 + 24);  // the cursor's 24th update leaves it at 308
+    t.press("Z");
+    t.run(1);  // its 25th: x 320
+    EXPECT_EQ(seq->damage, 24);
+    t.run(10);
+    EXPECT_EQ(g.global("lastAction").str(), "fight");
+    auto* bar = g.first<EnemyHealthBar>();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->startHP, 20);
+    EXPECT_EQ(bar->newHP, -4);
+    EXPECT_EQ(target->get("hp").num(), 0);
+}
+
+TEST_F(battlePlayerSide, AKillOfTheDummyRaisesThreeLevelsAndSaysSo) {
+    g.global("lastAction") = "fight";
+    g.global("lastName") = "Dummy";
+    g.global("EXP") = 0;
+    g.global("G") = 0;
+    auto* v = g.create<VictoryObject>();
+    ASSERT_NE(v, nullptr);
+    // 100 XP: 10 to level 2, 20 to 3, 40 to 4; level 4 needs 80.
+    EXPECT_EQ(g.global("Level").num(), 4);
+    EXPECT_EQ(g.global("EXP").num(), 30);
+    EXPECT_GE(v->gold, 2);
+    EXPECT_LE(v->gold, 49);
+    EXPECT_EQ(g.global("G").num(), v->gold);
+    EXPECT_EQ(firstPage(), "* YOU WON!#* You earned 100 XP and " + gd::Value(v->gold).str() +
+                               " gold.#* Your KARVOTH increased.");
+}
+
+TEST_F(battlePlayerSide, NextEXPFollowsItsTable) {
+    EXPECT_EQ(nextEXP(1), 10);
+    EXPECT_EQ(nextEXP(18), 19000);
+    EXPECT_EQ(nextEXP(19), 20000);
+    EXPECT_EQ(nextEXP(28), 20000);
+    EXPECT_EQ(nextEXP(29), 50000);
+    EXPECT_EQ(nextEXP(0), 50000);
+}
+
+TEST_F(battlePlayerSide, DeathBreaksTheHeartThenGameOverReloadsThePlayer) {
+    PlayerMenuCont* m = g.create<PlayerMenuCont>();
+    g.create<PlayerHeart>(320, 320);
+    t.run(1);
+    m->hp = 0;
+    t.run(1);
+    PlayerHeart* h = g.first<PlayerHeart>();
+    ASSERT_NE(h, nullptr);
+    EXPECT_EQ(h->alive, 0);
+    EXPECT_EQ(g.first<PlayerMenuCont>(), nullptr) << "the menu is frozen";
+    bool gibs = false;
+    for (int k = 0; k < 120 && !g.exists("GameOver"); ++k) {
+        t.run(1);
+        gibs = gibs || g.exists("HeartGib");
+    }
+    EXPECT_TRUE(gibs);
+    EXPECT_FALSE(g.exists("PlayerHeart"));
+    ASSERT_TRUE(g.exists("GameOver"));
+    EXPECT_TRUE(t.runUntilRoomSeen(g.roomNumber("room_init"), 80));
+}
+
+}  // namespace
