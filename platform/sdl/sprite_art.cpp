@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <string>
 
 namespace gd::art {
 
@@ -82,6 +83,7 @@ public:
                 if (opaque(x, y) && (!opaque(x - 1, y) || !opaque(x + 1, y) || !opaque(x, y - 1) || !opaque(x, y + 1)))
                     set(x, y, px(c));
     }
+    Image& img() { return im_; }
     int w() const { return im_.w; }
     int h() const { return im_.h; }
 
@@ -285,6 +287,81 @@ void background(Painter& p, const SpriteInfo& s, int) {
     }
 }
 
+
+// The battle's pictures that must carry words, in a 5 x 7 block font: the four menu
+// buttons, the HP label and the miss mark.
+struct Glyph {
+    char c;
+    const char* rows[7];
+};
+constexpr Glyph kGlyphs[] = {
+    {'A', {" ### ", "#   #", "#   #", "#####", "#   #", "#   #", "#   #"}},
+    {'C', {" ####", "#    ", "#    ", "#    ", "#    ", "#    ", " ####"}},
+    {'E', {"#####", "#    ", "#    ", "#### ", "#    ", "#    ", "#####"}},
+    {'F', {"#####", "#    ", "#    ", "#### ", "#    ", "#    ", "#    "}},
+    {'G', {" ####", "#    ", "#    ", "# ###", "#   #", "#   #", " ### "}},
+    {'H', {"#   #", "#   #", "#   #", "#####", "#   #", "#   #", "#   #"}},
+    {'I', {"#####", "  #  ", "  #  ", "  #  ", "  #  ", "  #  ", "#####"}},
+    {'M', {"#   #", "## ##", "# # #", "#   #", "#   #", "#   #", "#   #"}},
+    {'P', {"#### ", "#   #", "#   #", "#### ", "#    ", "#    ", "#    "}},
+    {'R', {"#### ", "#   #", "#   #", "#### ", "# #  ", "#  # ", "#   #"}},
+    {'S', {" ####", "#    ", "#    ", " ### ", "    #", "    #", "#### "}},
+    {'T', {"#####", "  #  ", "  #  ", "  #  ", "  #  ", "  #  ", "  #  "}},
+    {'Y', {"#   #", "#   #", " # # ", "  #  ", "  #  ", "  #  ", "  #  "}},
+};
+
+void word(Painter& p, const std::string& text, int x0, int y0, int scale, std::uint32_t c) {
+    int x = x0;
+    for (char ch : text) {
+        for (const Glyph& g : kGlyphs)
+            if (g.c == ch)
+                for (int r = 0; r < 7; ++r)
+                    for (int k = 0; k < 5; ++k)
+                        if (g.rows[r][k] == '#') p.fill(x + k * scale, y0 + r * scale, x + k * scale + scale - 1, y0 + r * scale + scale - 1, c);
+        x += 6 * scale;
+    }
+}
+
+int wordWidth(const std::string& text, int scale) { return static_cast<int>(text.size()) * 6 * scale - scale; }
+
+// The word a sprite carries, or "".
+std::string spriteWord(const std::string& name) {
+    static const std::pair<const char*, const char*> kWords[] = {
+        {"spr_button_fight", "FIGHT"}, {"spr_button_act", "ACT"}, {"spr_button_item", "ITEM"},
+        {"spr_button_mercy", "MERCY"}, {"sprHPBar", "HP"},        {"sprMiss", "MISS"}};
+    for (const auto& [n, w] : kWords)
+        if (name == n) return w;
+    return "";
+}
+
+// The slash over a hit monster: a diagonal cut that grows, then thins out.
+void slash(Painter& p, int frame, int frames) {
+    std::fill(p.img().px.begin(), p.img().px.end(), 0u);
+    int W = p.w(), H = p.h();
+    double grow = std::min(1.0, (frame + 1) / (frames * 0.6));
+    int thick = frame < frames - 2 ? 2 : 1;
+    for (int y = 0; y < static_cast<int>(H * grow); ++y) {
+        int x = W - 1 - y * W / H;
+        p.fill(x - thick, y, x + thick - 1, y, rgba(255, 60, 60));
+        p.set(x, y, rgba(255, 220, 220));
+    }
+}
+
+// The attack bar: bands that brighten toward the centre line, where a hit is strongest.
+void attackBar(Painter& p, const SpriteInfo& s) {
+    Rgb c = fromColour(s.colour);
+    int W = p.w(), H = p.h();
+    p.fill(0, 0, W - 1, H - 1, rgba(0, 0, 0));
+    for (int x = 2; x < W - 2; ++x) {
+        double f = 1 - std::abs(x + 0.5 - W / 2.0) / (W / 2.0);
+        int band = static_cast<int>(f * 6);
+        Rgb col = mix(scale(c, 0.25), Rgb{255, 255, 255}, band / 6.0 * 0.8);
+        p.fill(x, 4 + (5 - band), x, H - 5 - (5 - band), px(col));
+    }
+    p.fill(W / 2 - 1, 0, W / 2, H - 1, rgba(255, 255, 255));
+    p.frame(0, 0, W - 1, H - 1, 2, rgba(255, 255, 255));
+}
+
 }  // namespace
 
 Image drawFrame(const SpriteInfo& s, int frame) {
@@ -304,6 +381,18 @@ Image drawFrame(const SpriteInfo& s, int frame) {
     else if (look == "text_icon") textIcon(p, s, frame);
     else if (look == "background") background(p, s, frame);
     else prop(p, s, frame);
+    if (s.name == "sprAttackBar") attackBar(p, s);
+    if (s.name == "sprSlice") slash(p, frame, s.frames);
+    const std::string w = spriteWord(s.name);
+    if (!w.empty()) {
+        const bool onButton = look == "button";
+        if (!onButton) std::fill(im.px.begin(), im.px.end(), 0u);
+        const int sc = std::max(1, std::min((im.w - 4) / std::max(1, wordWidth(w, 1)), (im.h - 2) / 7));
+        const int scl = onButton ? 2 : sc;
+        const int wx = onButton ? im.w - 8 - wordWidth(w, scl) : (im.w - wordWidth(w, scl)) / 2;
+        const Rgb ink = onButton ? Rgb{255, 255, 255} : fromColour(s.colour);
+        word(p, w, wx, (im.h - 7 * scl) / 2, scl, px(ink));
+    }
     return im;
 }
 
