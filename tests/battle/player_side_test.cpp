@@ -175,6 +175,67 @@ TEST_F(battlePlayerSide, AKillOfTheDummyRaisesThreeLevelsAndSaysSo) {
                                " gold.#* Your KARVOTH increased.");
 }
 
+TEST_F(battlePlayerSide, TheCursorWrapsOnTheButtonsAndTurnsTheItemPages) {
+    for (int id : {1, 2, 3, 4, 5}) item_add(g, id);
+    load_item_list(g);
+    PlayerMenuCont* m = g.create<PlayerMenuCont>();
+    PlayerHeart* h = g.create<PlayerHeart>(48, 454);
+    t.run(1);
+    auto key = [&](const char* k) {
+        t.press(k);
+        t.run(2);
+    };
+    key("LEFT");
+    EXPECT_EQ(m->x_index, 3) << "left from FIGHT wraps to MERCY";
+    EXPECT_EQ(h->x, 516);
+    key("RIGHT");
+    EXPECT_EQ(m->x_index, 0) << "right from MERCY wraps to FIGHT";
+    key("UP");
+    key("DOWN");
+    EXPECT_EQ(m->x_index, 0);
+    EXPECT_EQ(m->y_index, 0);
+    m->x_index = 2;
+    key("Z");
+    ASSERT_EQ(m->page, PageItem);
+    EXPECT_EQ(m->page_length, 2);
+    key("RIGHT");
+    key("RIGHT");
+    EXPECT_EQ(m->page_ii, 1) << "right from the right column opens the second page";
+    EXPECT_EQ(m->x_index, 0);
+    EXPECT_EQ(m->rows(), 1);
+    key("RIGHT");
+    EXPECT_EQ(m->page_ii, 0) << "beside the only entry: back to the first page";
+    m->page_ii = 1;
+    m->page_init();
+    key("LEFT");
+    EXPECT_EQ(m->page_ii, 0);
+    EXPECT_EQ(m->x_index, 1) << "the first page, in its right column";
+    m->x_index = 0;
+    key("LEFT");
+    EXPECT_EQ(m->page_ii, 0);
+    EXPECT_EQ(m->x_index, 1) << "the first column of the first page wraps to its right column";
+    key("X");
+    EXPECT_EQ(m->page, PageMain);
+    EXPECT_EQ(m->x_index, 2) << "cancel rests on the button of the page left";
+}
+
+TEST_F(battlePlayerSide, TheHPBarsColourByTheShareLeft) {
+    PlayerMenuCont* m = g.create<PlayerMenuCont>();
+    struct Case {
+        double hp;
+        gd::Colour colour;
+    };
+    m->maxHP = 20;
+    for (Case c : {Case{20, 32768}, Case{10, 65535}, Case{5, 4235519}, Case{4, 65535}}) {
+        m->hp = c.hp;
+        t.run(1);
+        bool found = false;
+        for (const gd::DrawCmd& d : g.drawList())
+            if (d.op == gd::DrawOp::Rect && d.x == 275 && d.y == 400 && d.colour == c.colour) found = true;
+        EXPECT_TRUE(found) << c.hp;
+    }
+}
+
 TEST_F(battlePlayerSide, NextEXPFollowsItsTable) {
     EXPECT_EQ(nextEXP(1), 10);
     EXPECT_EQ(nextEXP(18), 19000);
