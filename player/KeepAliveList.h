@@ -15,8 +15,8 @@ inline constexpr std::array<std::string_view, 72> kKeepAliveList = {
     "AndroidControl", "CombatController", "obj_save_dialog", "Pathway", "obj_ruins_trap", "obj_ruins_trap_back",
     "Letter", "PlayerList", "obj_ruinswater1", "obj_ruinswater2", "obj_ruinswater3", "obj_ruinswater4",
     "obj_ruinswater5", "obj_ruinswater6", "obj_ruinswater7", "obj_ruinswater8", "obj_ruinswater9", "obj_water1",
-    "obj_water2", "obj_tree_shadow", "obj_labescalator_down", "obj_labescalator_up", "obj_labescalator_right",
-    "obj_labescalator_left", "Environments",
+    "obj_water2", "obj_tree_shadow", "obj_escalator_down", "obj_escalator_up", "obj_escalator_right",
+    "obj_escalator_left", "Environments",
 };
 
 // A listed kind that a layer holds suspended (the player's menu under the

@@ -541,6 +541,20 @@ class RoomBuilder:
                 self.floor.append(self.clip((tx - 24, ty - 24, tx + 24, ty + 24)))
             else:
                 put(s["kind"], s["settings"])
+        # objects no room of the tables holds, placed where their story fits; a sized one
+        # (an escalator, origin at its top-left) stands in the middle of its free spot
+        for pl in t.placements:
+            if pl["room"] != n:
+                continue
+            if "size" in pl:
+                w, h = pl["size"]
+                spot = self.free_spot(taken, size=(w, h))
+                if spot is None:
+                    raise LayoutError(f"no free spot for {pl['kind']}")
+                x, y = spot[0] - w // 2 + 8, spot[1] - h + 8
+                out.append({"kind": pl["kind"], "at": [x, y], "settings": pl["settings"]})
+            else:
+                put(pl["kind"], pl["settings"])
         return out
 
     # -- the whole room --

@@ -50,6 +50,7 @@ class Tables:
         self.props = rd("props.json")
         self.small = rd("small_settings.json")
         self.kinds = rd("placed_kinds.json")
+        self.placements = rd("placements.json")
         self.area_by_n = {a["n"]: a for a in self.areas}
 
     def exits_of(self, room):

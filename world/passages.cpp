@@ -3,7 +3,10 @@
 #include "core/Event.h"
 #include "core/player_helpers.h"
 #include "core/text/QuestionBox.h"
+#include "online/zov_save.h"
+#include "player/items.h"
 #include "player/talk_boxes.h"
+#include "world/builtin_texts.h"
 
 namespace gloam {
 
@@ -34,7 +37,146 @@ void SecretPassage::onUser(int n) {
     }
 }
 
+void OfferPassage::onCreate() {
+    Interactible::onCreate();
+    sound = 53;
+    question = builtin_text(game(), kind().name, "question");
+    text = builtin_text(game(), kind().name, "text");
+    text2 = builtin_text(game(), kind().name, "text2");
+    const std::string& k = kind().name;
+    sprite_index = game().spriteNumber(k == "PetPassage" ? "sprPetSeller" : k == "CookiePassage" ? "sprCookieJar" : "sprDreamDoor");
+}
+
+void OfferPassage::ask() {
+    talk_text_box(game(), this, question, sound);
+    scrAddQuestionEvent(game(), this, text, "Yes", "No");
+    speechi = 1;
+}
+
+namespace {
+
+bool said_yes(gd::Game& g) { return g.globalOr("question", 1).num() == 0; }
+double gold(gd::Game& g) { return g.globalOr("G", 0).num(); }
+
+// The talk that only frees the avatar and starts over.
+void reset_talk(gd::Game& g, Interactible& p) {
+    clear_dialogue(g);
+    g.global("playable") = 1;
+    p.speechi = 0;
+}
+
+}  // namespace
+
+void PetPassage::onCreate() {
+    OfferPassage::onCreate();
+    if (game().globalOr("pets", 0).num() == 1) destroy();
+}
+
+void PetPassage::onUser(int n) {
+    gd::Game& g = game();
+    if (n != 0 || g.globalOr("pets", 0).num() == 1) return;
+    player_stop(g);
+    if (speechi == 0) {
+        ask();
+    } else if (speechi == 1) {
+        speechi = 0;
+        clear_dialogue(g);
+        if (said_yes(g) && gold(g) >= kPrice) {
+            g.global("pets") = 1;
+            talk_text_box(g, this, text2, sound);
+            g.global("G") = gold(g) - kPrice;
+        }
+        speechi = 2;
+        g.global("playable") = 1;
+    } else {
+        reset_talk(g, *this);
+    }
+}
+
+void CookiePassage::onUser(int n) {
+    if (n != 0) return;
+    gd::Game& g = game();
+    player_stop(g);
+    if (speechi == 0) {
+        ask();
+    } else if (speechi == 1) {
+        speechi = 0;
+        clear_dialogue(g);
+        speechi = 2;
+        if (said_yes(g) && cookie == 0 && item_add(g, kItem) == 1) {
+            talk_text_box(g, this, text2, sound);
+            cookie = 1;
+            zov_autosave(g, this, 0);
+        }
+        g.global("playable") = 1;
+    } else {
+        reset_talk(g, *this);
+    }
+}
+
+void DreamPassage::onCreate() {
+    OfferPassage::onCreate();
+    if (game().globalOr("Quorvane", 0).num() == 1) destroy();
+}
+
+void DreamPassage::onUser(int n) {
+    if (n != 0) return;
+    gd::Game& g = game();
+    player_stop(g);
+    if (speechi == 0) {
+        ask();
+    } else if (speechi == 1) {
+        speechi = 0;
+        if (said_yes(g) && gold(g) >= kPrice) {
+            item_add(g, kItem);  // a full backpack loses the item; the door opens all the same
+            clear_dialogue(g);
+            talk_text_box(g, this, text2, sound);
+            speechi = 3;
+            g.global("G") = gold(g) - kPrice;
+            g.global("Quorvane") = 1;
+            zov_autosave(g, this, 0);
+            return;  // the avatar stays frozen until the box closes
+        }
+        const bool poor = said_yes(g);
+        clear_dialogue(g);
+        g.global("playable") = 1;
+        speechi = 2;
+        if (poor) g.playSound("sndPlayerHurt", 1, false);
+    } else if (speechi == 2) {
+        g.global("playable") = 1;
+        speechi = 0;
+    } else {
+        clear_dialogue(g);
+        speechi = 0;
+        g.global("playable") = 1;
+        FadeSwitchSequence(g, dest, path_x, path_y, 0.2);
+    }
+}
+
+namespace {
+
+template <class T>
+void offer(gd::KindBuilder<T>& b) {
+    b.template field<std::string>("question", &T::question)
+        .template field<std::string>("text", &T::text)
+        .template field<std::string>("text2", &T::text2)
+        .template field<int>("sound", &T::sound);
+}
+
+}  // namespace
+
 void register_passages(gd::Game& game) {
+    { auto b = game.addKind<PetPassage>("PetPassage", "Interactible"); offer(b); }
+    {
+        auto b = game.addKind<CookiePassage>("CookiePassage", "Interactible");
+        offer(b);
+        b.field("cookie", &CookiePassage::cookie);
+    }
+    {
+        auto b = game.addKind<DreamPassage>("DreamPassage", "Interactible");
+        offer(b);
+        b.field("dest", &DreamPassage::dest).field("path_x", &DreamPassage::path_x).field("path_y", &DreamPassage::path_y);
+    }
     {
         auto b = game.addKind<SecretPassage>("SecretPassage", "Interactible");
         b.field("question", &SecretPassage::question)

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "core/player_helpers.h"
+#include "world/house_layers.h"
 
 namespace gloam {
 
@@ -27,9 +28,11 @@ void Dawg::onStep() {
     scr_depth(*this);
 }
 
-// Without the house's layer holder the can sorts among the avatars; the holder's
-// layers come with the layered houses.
-void TuvrisTrashcan::onStep() { scr_depth(*this); }
+// In the house it stands behind the room except in the kitchen; elsewhere it sorts by y.
+void TuvrisTrashcan::onStep() {
+    if (other_room == 1) scr_depth(*this);
+    else if (game().first("obj_tuvris_kitchen")) depth = house_layer(game()) == "kitchen" ? -y : 500;
+}
 
 void register_props(gd::Game& game) {
     if (!game.kind("obj_drevvit")) game.addKind<Drevvit>("obj_drevvit");

@@ -1,9 +1,13 @@
 #include "world/register_world.h"
 
 #include "world/MusicCont.h"
+#include "world/builtin_texts.h"
+#include "world/escalators.h"
+#include "world/house_layers.h"
 #include "world/passages.h"
 #include "world/props.h"
 #include "world/room_setup.h"
+#include "world/shopData.h"
 #include "world/talkers.h"
 #include "world/music_table.h"
 #include "world/area_names.h"
@@ -28,9 +32,13 @@ void register_placeholders(gd::Game& game) {
 }  // namespace
 
 void register_world(gd::Game& game) {
+    load_builtin_texts(game);
     register_talkers(game);
     register_passages(game);
+    register_house_layers(game);
+    register_escalators(game);
     register_props(game);
+    register_shop_data(game);
     register_placeholders(game);
     define_area_room_setups(game);
     load_room_music(game);

@@ -1,7 +1,9 @@
 #include "world/talkers.h"
 
 #include "core/player_helpers.h"
+#include "core/text/TextBox.h"
 #include "player/talk_boxes.h"
+#include "world/builtin_texts.h"
 
 namespace gloam {
 
@@ -41,6 +43,80 @@ void FaceTalker::onCreate() {
     sprite_right = sprites[3];
     sprite_index = sprite_down;
     fade_away = 0;
+}
+
+void BuiltinTalker::onCreate() {
+    TextTalker::onCreate();
+    text = builtin_text(game(), kind().name, "text");
+    sprite_index = game().spriteNumber(kind().name == "obj_rock" ? "sprRock" : "sprCheese");
+    scr_depth(*this);
+}
+
+void FlindevarOverworld::onCreate() {
+    Interactible::onCreate();
+    sound = 53;
+    image_speed = 0.2;
+    sprite_index = game().spriteNumber("sprFlindevar");
+}
+
+void FlindevarOverworld::onUser(int n) {
+    if (n != 0) return;
+    gd::Game& g = game();
+    player_stop(g);
+    if (speechi == 0) {
+        scrCreateTextBox(g, this, builtin_pages(g, "FlindevarOverworld", "greeting"));
+        speechi = 1;
+    } else {
+        scrCreateTextBox(g, this, builtin_pages(g, "FlindevarOverworld", "explanation"));
+        speechi = 0;
+    }
+}
+
+void TuvrisOverworld::onCreate() {
+    image_speed = 0;
+    sprite_index = game().spriteNumber("sprTuvrisOverworld");
+}
+void TuvrisOverworld::onStep() { scr_depth(*this); }
+
+// The text engine has no empty voice: the dog's cleared voice types silently.
+void obj_dog::onCreate() {
+    text.clear();
+    text2.clear();
+    sound = 50;
+    TextTalker::onCreate();
+    image_speed = 0.2;
+    sprite_index = game().spriteNumber("sprDog");
+}
+
+std::string null_laugh() {
+    std::string laugh = "HA";
+    for (int k = 0; k < 20; ++k) laugh += laugh;
+    return laugh;
+}
+
+// Two megabytes of letters would sit in the typewriter for hours: one page of the
+// laugh, three lines, is what the box shows.
+std::string null_laugh_page(const std::string& laugh) {
+    constexpr size_t kLine = 24;
+    std::string page;
+    for (size_t line = 0; line < 3 && line * kLine < laugh.size(); ++line) {
+        if (line) page += '#';
+        page += laugh.substr(line * kLine, kLine);
+    }
+    return page;
+}
+
+void obj_null::onCreate() {
+    Interactible::onCreate();
+    sprite_index = game().spriteNumber("sprNullThing");
+    scr_depth(*this);
+    if (game().irandom(0, 820) >= 41) destroy();
+}
+
+void obj_null::onUser(int n) {
+    if (n != 0) return;
+    player_stop(game());
+    talk_text_box(game(), this, null_laugh_page(null_laugh()), sound);
 }
 
 namespace {
@@ -93,6 +169,15 @@ void register_talkers(gd::Game& game) {
     { auto b = game.addKind<FourTexts>("obj_npc_4", "Interactible"); text_fields(b); }
     { auto b = game.addKind<FiveTexts>("obj_npc_5", "Interactible"); text_fields(b); }
     { auto b = game.addKind<SoundTalker>("obj_npc_sound", "Interactible"); b.field("sound", &SoundTalker::sound); }
+    { auto b = game.addKind<BuiltinTalker>("obj_rock", "Interactible"); b.field<std::string>("text", &BuiltinTalker::text).field<int>("sound", &BuiltinTalker::sound); }
+    { auto b = game.addKind<BuiltinTalker>("obj_cheese", "Interactible"); b.field<std::string>("text", &BuiltinTalker::text).field<int>("sound", &BuiltinTalker::sound); }
+    { auto b = game.addKind<FlindevarOverworld>("FlindevarOverworld", "Interactible"); b.field("sound", &FlindevarOverworld::sound); }
+    game.addKind<TuvrisOverworld>("TuvrisOverworld");
+    {
+        auto b = game.addKind<obj_dog>("obj_dog", "obj_npc_2");
+        b.field<std::string>("text", &obj_dog::text).field<std::string>("text2", &obj_dog::text2).field<int>("sound", &obj_dog::sound);
+    }
+    { auto b = game.addKind<obj_null>("obj_null", "Interactible"); b.field("sound", &obj_null::sound); }
     game.addKind<SwapTuvrisNpc>("obj_swaptuvris_npc", "testNPC");
     game.addKind<ErrorTuvrisNpc>("obj_errortuvris_npc", "testNPC");
     game.addKind<CrossTuvrisNpc>("obj_CrossTuvrisNpc", "testNPC");
