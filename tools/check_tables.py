@@ -18,7 +18,8 @@ import sys
 LOOKS = {"none", "figure", "heart", "bullet", "box", "button", "panel",
          "portrait", "prop", "wall", "icon", "background", "text_icon"}
 SYNTHS = {"blip", "noise", "chirp", "tune"}
-FONT_DIR = "/usr/share/fonts/truetype/dejavu"
+FONT_DIR = "/usr/share/fonts"
+FONT_KINDS = (".pcf.gz", ".otb", ".otf", ".ttf")
 ROOM_COUNT = 365
 
 errors = []
@@ -86,8 +87,8 @@ def check_tables(data_dir):
             if r.get("size", 0) <= 0:
                 err(f"fonts: {r.get('name')} has size {r.get('size')}")
             f = r.get("file", "")
-            if os.path.basename(f) != f or not f.startswith("DejaVu") or not f.endswith(".ttf"):
-                err(f"fonts: {r.get('name')} file {f!r} is not a DejaVu face name")
+            if os.path.isabs(f) or ".." in f.split("/") or not f.endswith(FONT_KINDS):
+                err(f"fonts: {r.get('name')} file {f!r} is not a font path under {FONT_DIR}")
             elif os.path.isdir(FONT_DIR) and not os.path.exists(os.path.join(FONT_DIR, f)):
                 err(f"fonts: {r.get('name')} file {f} not installed in {FONT_DIR}")
 

@@ -10,6 +10,8 @@ packages=(
   libboost-dev libssl-dev libsqlite3-dev libsodium-dev libjemalloc-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   fonts-dejavu-core fonts-dejavu-extra
+  xfonts-base fonts-terminus-otb fonts-unifont fonts-dotgothic16
+  libsdl2-image-dev
   xvfb xauth python3
   python3-pil
 )

@@ -157,7 +157,7 @@ void Assets::load(const std::string& dir) {
         FontInfo f;
         f.number = r.at("n").get<int>();
         f.name = r.at("name").get<std::string>();
-        f.file = r.value("file", std::string("DejaVuSansMono.ttf"));
+        f.file = r.at("file").get<std::string>();
         f.size = r.value("size", 12);
         addUnique(fonts, std::move(f));
     });

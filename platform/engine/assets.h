@@ -72,7 +72,7 @@ struct SoundInfo {
 struct FontInfo {
     int number = -1;
     std::string name;
-    std::string file;  // path of a TrueType file
+    std::string file;  // path under /usr/share/fonts/ of a pixel font (PCF, OTB or a pixel-grid outline)
     int size = 12;     // pixel size
 };
 

@@ -3,20 +3,38 @@
 #include <SDL_ttf.h>
 
 #include <filesystem>
+#include <stdexcept>
+#include <string>
 
 namespace gd {
 
 namespace {
-const char* const kFontDirs[] = {"/usr/share/fonts/truetype/dejavu/", "/usr/share/fonts/truetype/",
-                                 "/usr/share/fonts/"};
+// The fonts are Debian's pixel fonts, named in fonts.json by their path under this folder.
+const char* const kFontRoot = "/usr/share/fonts/";
 
 std::string resolveFont(const std::string& file) {
     if (std::filesystem::exists(file)) return file;
-    for (const char* d : kFontDirs) {
-        std::string p = std::string(d) + file;
-        if (std::filesystem::exists(p)) return p;
+    return kFontRoot + file;
+}
+
+// A bitmap font (PCF, OTB) holds fixed strikes, which SDL_ttf selects by index, not by size.
+bool isBitmapFont(const std::string& file) {
+    auto ends = [&](std::string_view e) { return file.size() >= e.size() && file.compare(file.size() - e.size(), e.size(), e) == 0; };
+    return ends(".pcf.gz") || ends(".pcf") || ends(".otb") || ends(".bdf");
+}
+
+TTF_Font* openFont(const FontInfo& info) {
+    const std::string path = resolveFont(info.file);
+    const int size = info.size > 0 ? info.size : 12;
+    if (!isBitmapFont(path)) return TTF_OpenFont(path.c_str(), size);
+    TTF_Font* f = TTF_OpenFont(path.c_str(), 0);
+    if (!f) return nullptr;
+    for (int strike = 0; strike < 32; ++strike) {
+        if (TTF_SetFontSize(f, strike) != 0) break;
+        if (TTF_FontHeight(f) == size) return f;
     }
-    return std::string(kFontDirs[0]) + "DejaVuSansMono.ttf";
+    TTF_CloseFont(f);  // no strike of that height: a wrong size in the table
+    return nullptr;
 }
 }  // namespace
 
@@ -43,8 +61,10 @@ void Fonts::load(const AssetTable<FontInfo>& table) {
     fallback_ = -1;
     for (const FontInfo& info : table.rows()) {
         auto face = std::make_unique<Face>();
-        face->font = TTF_OpenFont(resolveFont(info.file).c_str(), info.size > 0 ? info.size : 12);
-        if (!face->font) continue;
+        face->font = openFont(info);
+        if (!face->font)
+            throw std::runtime_error("font " + info.name + ": cannot open " + resolveFont(info.file) + " at " +
+                                     std::to_string(info.size) + " px (tools/setup.sh installs the font packages)");
         TTF_SetFontHinting(face->font, TTF_HINTING_MONO);
         face->lineHeight = TTF_FontLineSkip(face->font);
         if (fallback_ < 0) fallback_ = info.number;

@@ -1,6 +1,7 @@
 #pragma once
-// Font metrics from the TrueType files of the FontNumberTable, the same on every
-// backend, so a headless run measures text exactly as a window draws it.
+// Font metrics from the pixel fonts of the FontNumberTable (fixed strikes, or outlines
+// drawn on their pixel grid), the same on every backend, so a headless run measures
+// text exactly as a window draws it.
 #include <memory>
 #include <string>
 #include <string_view>

@@ -11,7 +11,7 @@
 #include <stdexcept>
 
 #include "platform/engine/game.h"
-#include "sprite_art.h"
+#include "sprite_sheets.h"
 #include "synth.h"
 
 namespace gd {
@@ -101,20 +101,23 @@ void SdlBackend::prepare(Game& game) {
         ensureCanvas(w, h);
         if (!fullscreen_) SDL_SetWindowSize(window_, canvasW_ * scale_, canvasH_ * scale_);
     }
-    atlas_ = std::make_unique<art::Atlas>(art::buildAtlas(game.assets().sprites));
-    for (const art::Image& pg : atlas_->pages) {
-        SDL_Texture* t = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, pg.w, pg.h);
-        if (!t) {
-            SDL_Log("cannot create an atlas page: %s", SDL_GetError());
-            pages_.push_back(nullptr);
-            continue;
+    // The pictures are the sheets the art tool wrote beside the tables (tools/art).
+    sheets_ = std::make_unique<SpriteSheets>();
+    try {
+        sheets_->load(game.assets().dataDir() + "/art/sheets");
+    } catch (const std::exception& e) {
+        SDL_Log("no sprite pictures: %s", e.what());
+    }
+    for (SDL_Surface* pg : sheets_->pages()) {
+        SDL_Texture* t = SDL_CreateTextureFromSurface(renderer_, pg);
+        if (!t) SDL_Log("cannot create a sheet texture: %s", SDL_GetError());
+        if (t) {
+            SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+            SDL_SetTextureScaleMode(t, SDL_ScaleModeNearest);
         }
-        SDL_UpdateTexture(t, nullptr, pg.px.data(), pg.w * 4);
-        SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
-        SDL_SetTextureScaleMode(t, SDL_ScaleModeNearest);
         pages_.push_back(t);
     }
-    for (art::Image& pg : atlas_->pages) pg.px = {};  // on the GPU now
+    sheets_->releasePages();  // on the GPU now
 
     openAudio(game);
 }

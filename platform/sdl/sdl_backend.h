@@ -21,9 +21,7 @@ struct _SDL_GameController;
 
 namespace gd {
 
-namespace art {
-struct Atlas;
-}
+class SpriteSheets;
 namespace synth {
 class Mixer;
 }
@@ -112,7 +110,7 @@ private:
     bool prepared_ = false;
     bool cursorShown_ = true;
 
-    std::unique_ptr<art::Atlas> atlas_;
+    std::unique_ptr<SpriteSheets> sheets_;
     std::vector<SDL_Texture*> pages_;
     std::unordered_map<std::uint64_t, Glyph> glyphs_;
 

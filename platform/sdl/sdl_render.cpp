@@ -9,7 +9,7 @@
 
 #include "platform/engine/fonts.h"
 #include "platform/engine/game.h"
-#include "sprite_art.h"
+#include "sprite_sheets.h"
 
 namespace gd {
 
@@ -99,10 +99,10 @@ void SdlBackend::present(Game& game, const std::vector<DrawCmd>& cmds) {
 
 void SdlBackend::drawSpriteFrame(int sprite, int frame, int srcL, int srcT, int srcW, int srcH, double x, double y,
                                  double ox, double oy, double sx, double sy, double angle, Colour col, double alpha) {
-    if (!atlas_) return;
-    const std::vector<art::AtlasEntry>* fr = atlas_->find(sprite);
+    if (!sheets_) return;
+    const std::vector<SheetFrame>* fr = sheets_->find(sprite);
     if (!fr || fr->empty()) return;
-    const art::AtlasEntry& e = (*fr)[static_cast<size_t>(std::max(0, frame)) % fr->size()];
+    const SheetFrame& e = (*fr)[static_cast<size_t>(std::max(0, frame)) % fr->size()];
     if (e.page < 0 || e.page >= static_cast<int>(pages_.size()) || !pages_[e.page]) return;
     // a part of the frame, clipped to the frame
     int l = std::max(0, srcL), tp = std::max(0, srcT);

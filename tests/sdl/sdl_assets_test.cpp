@@ -2,11 +2,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
+#include <map>
+#include <set>
 #include <cmath>
 #include <vector>
 
 #include "platform/engine/assets.h"
-#include "platform/sdl/sprite_art.h"
+#include "platform/sdl/sprite_sheets.h"
+#include "tools/art/painter.h"
+
+#include <nlohmann/json.hpp>
 #include "platform/sdl/synth.h"
 
 namespace {
@@ -98,6 +104,10 @@ TEST(SpriteArt, AtlasHoldsEveryFrameOfTheManifestWithoutOverlap) {
     std::vector<Placed> all;
     for (const gd::SpriteInfo& s : sprites.rows()) {
         const auto* frames = atlas.find(s.number);
+        if (s.look == "none") {  // nothing to draw: no picture
+            EXPECT_EQ(frames, nullptr) << s.name;
+            continue;
+        }
         ASSERT_NE(frames, nullptr) << s.name;
         ASSERT_EQ(frames->size(), static_cast<size_t>(std::max(1, s.frames))) << s.name;
         for (const auto& e : *frames) {
@@ -236,4 +246,63 @@ TEST(Synth, MixerFollowsTheEventsByHandle) {
     mixer.apply(ev(gd::SoundEvent::Play, 103, 1, 999));
     mixer.apply(ev(gd::SoundEvent::Stop, 555));
     EXPECT_EQ(mixer.voices(), 1);
+}
+
+TEST(SpriteSheets, EveryManifestSpriteWithALookHasItsPictureInTheCommittedSheets) {
+    gd::SpriteSheets sheets;
+    sheets.load(gd::defaultDataDir() + "/art/sheets");
+    for (const gd::SpriteInfo& s : assets().sprites.rows()) {
+        const auto* frames = sheets.find(s.number);
+        if (s.look == "none") {
+            EXPECT_EQ(frames, nullptr) << s.name;
+            continue;
+        }
+        ASSERT_NE(frames, nullptr) << s.name << " has no picture: run build/tools/art/gd-art --write";
+        ASSERT_EQ(frames->size(), static_cast<size_t>(std::max(1, s.frames))) << s.name;
+        for (const auto& f : *frames) EXPECT_TRUE(f.w == s.width && f.h == s.height) << s.name;
+    }
+}
+
+TEST(SpriteArt, ASkinIsOneCharacterInEveryDirectionAndItsDances) {
+    gd::art::Sources src;
+    src.assets = &assets();
+    src.load(gd::defaultDataDir());
+    // How often each colour appears in a picture's first frame.
+    auto colours = [&](int sprite) {
+        std::map<std::uint32_t, int> count;
+        const gd::SpriteInfo* s = assets().sprites.byNumber(sprite);
+        if (!s) return count;
+        auto im = gd::art::drawFrame(*s, 0, &src);
+        for (auto p : im.px)
+            if (p >> 24) ++count[p];
+        return count;
+    };
+    // The coat: the most common colour of the picture facing the player.
+    auto coat = [&](int sprite) {
+        auto count = colours(sprite);
+        if (count.empty()) return std::uint32_t{0};
+        return std::max_element(count.begin(), count.end(), [](auto& a, auto& b) { return a.second < b.second; })->first;
+    };
+    std::ifstream in(gd::defaultDataDir() + "/skins.json");
+    const auto skins = nlohmann::json::parse(in);
+    int checked = 0;
+    std::set<std::uint32_t> coats;
+    for (const auto& row : skins.at("rows")) {
+        // A sprite two rows share is drawn for the first of them.
+        auto ours = [&](int sprite) {
+            const auto& pic = src.skins.at(sprite);
+            return pic.skin == row.at("skin").get<int>() && pic.outfit == row.at("outfit").get<int>();
+        };
+        const int down = row.at("down").get<int>();
+        if (!ours(down)) continue;
+        const std::uint32_t c = coat(down);
+        for (const char* dir : {"up", "left", "right"}) {
+            if (!ours(row.at(dir).get<int>())) continue;
+            EXPECT_GT(colours(row.at(dir).get<int>()).count(c), 0u) << row.at("name") << " facing " << dir << " wears another coat";
+        }
+        coats.insert(c);
+        ++checked;
+    }
+    EXPECT_GT(checked, 100);
+    EXPECT_GT(coats.size(), 60u) << "skins differ in colours";
 }
