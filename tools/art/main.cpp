@@ -173,6 +173,8 @@ int main(int argc, char** argv) {
         src.assets = &assets;
         src.fonts = &fonts;
         src.load(dataDir);
+        for (const auto& [name, drawing] : src.drawings)
+            if (!assets.sprites.byName(name)) throw std::runtime_error("data/art/ draws " + name + ", which sprites.json does not have");
         Atlas atlas = gd::art::buildAtlas(assets.sprites, 2048, &src);
         const std::string dir = dataDir + "/art/sheets";
         const std::string index = indexText(indexOf(atlas));

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <filesystem>
 #include <fstream>
 #include <stdexcept>
 
@@ -562,8 +563,12 @@ void Sources::load(const std::string& dataDir) {
         pic.facing = Facing::Down;  // the dances face the player
         for (const auto& e : row.at("emotes")) skins.emplace(e.get<int>(), pic);
     }
-    for (const char* file : {"screens.json", "touch.json"}) {
-        const nlohmann::json d = readJson(dataDir + "/art/" + file);
+    std::vector<std::string> files;  // every drawing source of data/art/, in name order
+    for (const auto& f : std::filesystem::directory_iterator(dataDir + "/art"))
+        if (f.is_regular_file() && f.path().extension() == ".json") files.push_back(f.path().string());
+    std::sort(files.begin(), files.end());
+    for (const std::string& file : files) {
+        const nlohmann::json d = readJson(file);
         for (const auto& item : d.at("drawings")) drawings[item.at("sprite").get<std::string>()] = item;
     }
 }
