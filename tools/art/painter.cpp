@@ -518,7 +518,36 @@ void drawOps(Painter& p, const SpriteInfo& s, const Sources& src, const nlohmann
     }
 }
 
+// The attack bar: bands that brighten toward the centre line, where a hit is strongest.
+void attackBar(Painter& p, const SpriteInfo& s) {
+    Rgb c = fromColour(s.colour);
+    int W = p.w(), H = p.h();
+    p.fill(0, 0, W - 1, H - 1, rgba(0, 0, 0));
+    for (int x = 2; x < W - 2; ++x) {
+        double f = 1 - std::abs(x + 0.5 - W / 2.0) / (W / 2.0);
+        int band = static_cast<int>(f * 6);
+        Rgb col = mix(scale(c, 0.25), Rgb{255, 255, 255}, band / 6.0 * 0.8);
+        p.fill(x, 4 + (5 - band), x, H - 5 - (5 - band), px(col));
+    }
+    p.fill(W / 2 - 1, 0, W / 2, H - 1, rgba(255, 255, 255));
+    p.frame(0, 0, W - 1, H - 1, 2, rgba(255, 255, 255));
+}
+
+// The slash over a hit monster: a diagonal cut that grows, then thins out.
+void slash(Painter& p, int frame, int frames) {
+    int W = p.w(), H = p.h();
+    double grow = std::min(1.0, (frame + 1) / (frames * 0.6));
+    int thick = frame < frames - 2 ? 2 : 1;
+    for (int y = 0; y < static_cast<int>(H * grow); ++y) {
+        int x = W - 1 - y * W / H;
+        p.fill(x - thick, y, x + thick - 1, y, rgba(255, 60, 60));
+        p.set(x, y, rgba(255, 220, 220));
+    }
+}
+
 void drawLook(Painter& p, const SpriteInfo& s, const std::string& look, int frame) {
+    if (look == "attack_bar") return attackBar(p, s);
+    if (look == "slash") return slash(p, frame, s.frames);
     if (look == "none") return;
     if (look == "figure") figure(p, s, frame);
     else if (look == "heart") heart(p, s, frame);
