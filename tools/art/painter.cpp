@@ -514,6 +514,24 @@ void drawOps(Painter& p, const SpriteInfo& s, const Sources& src, const nlohmann
         else if (op.contains("heart")) heartAt(p, op.at("heart").at(0).get<int>(), op.at("heart").at(1).get<int>(), op.value("size", 8), c);
         else if (op.contains("arrow")) box("box", x0, y0, x1, y1), arrowIn(p, x0, y0, x1, y1, op.at("arrow").get<std::string>(), c);
         else if (op.contains("ring")) box("ring", x0, y0, x1, y1), p.ellipse(x0, y0, x1, y1, c);
+        else if (op.contains("pixels")) {
+            // Pixel rows: one character a pixel, its colour from the palette; '.' stays clear.
+            std::map<char, std::uint32_t> palette;
+            for (const auto& [key, colour] : op.at("palette").items())
+                if (key.size() == 1) palette[key[0]] = parseColour(colour, 0);
+            const int ax = op.at("at").at(0).get<int>(), ay = op.at("at").at(1).get<int>();
+            int y = 0;
+            for (const auto& row : op.at("pixels")) {
+                const std::string r = row.get<std::string>();
+                for (size_t x = 0; x < r.size(); ++x) {
+                    if (r[x] == '.') continue;
+                    auto it = palette.find(r[x]);
+                    if (it == palette.end()) throw std::runtime_error("drawing of " + s.name + ": '" + std::string(1, r[x]) + "' is not in the palette");
+                    p.set(ax + static_cast<int>(x), ay + y, it->second);
+                }
+                ++y;
+            }
+        }
         else throw std::runtime_error("drawing of " + s.name + ": unknown op " + op.dump());
     }
 }
