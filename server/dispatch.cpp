@@ -113,6 +113,8 @@ constexpr RateRule kRateRules[] = {
     {m::HighscoreSet, RateKind::Highscore, "too many highscores"},
     {m::Exists, RateKind::Exists, "too many account checks"},
     {m::Ping, RateKind::Ping, "too many pings"},
+    {m::Login, RateKind::Login, "too many logins"},
+    {m::Resume, RateKind::Resume, "too many resumes"},
 };
 
 }  // namespace
@@ -331,6 +333,11 @@ void Server::Impl::onTick() {
         if (now - lastSlow > std::chrono::milliseconds(250)) {
             lastSlow = now;
             closeSilentConnections(now);
+            failureLog.flush(now, [this](const std::string& l) { log(l); });
+        }
+        if (now - lastBanPoll >= std::chrono::seconds(1)) {
+            lastBanPoll = now;
+            pollBans();
         }
     });
     tick->expires_at(tick->expiry() + std::chrono::microseconds(33333));

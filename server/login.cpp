@@ -22,9 +22,11 @@ void Server::Impl::addConn(std::uint64_t conn, std::shared_ptr<Link> link, std::
     c.address = std::move(address);
     const RateLimits& r = cfg.rates;
     const Rate* rates[] = {&r.chat,        &r.p2p,        &r.set,         &r.sessionCreate, &r.sessionJoin,
-                           &r.storeWrite,  &r.storeDelete, &r.highscore,  &r.exists,        &r.ping};
+                           &r.storeWrite,  &r.storeDelete, &r.highscore,  &r.exists,        &r.ping,
+                           &r.login,       &r.resume};
     static_assert(std::size(rates) == static_cast<std::size_t>(RateKind::Count));
     for (std::size_t i = 0; i < c.rates.size(); ++i) c.rates[i].init(*rates[i]);
+    c.fanout.init({cfg.fanoutBytesPerSecond, cfg.fanoutBurstBytes});
     log("connect #" + std::to_string(conn) + " from " + c.address);
     clients.emplace(conn, std::move(c));
     ++sConnections;
@@ -85,17 +87,33 @@ void Server::Impl::onHello(Client& c, const service::Decoded& d) {
            {"location", {{"country_name", "Unknown"}, {"country_code", "XX"}, {"languages", ""}, {"iso_number", 0}}}});
 }
 
+namespace {
+std::string pairKey(const std::string& name, const std::string& address) {
+    return "p\n" + service::lowerAscii(name) + '\n' + address;
+}
+std::string addressKey(const std::string& address) { return "a\n" + address; }
+std::string accountKey(const std::string& name) { return "n\n" + service::lowerAscii(name); }
+}  // namespace
+
 bool Server::Impl::tooManyFailures(const std::string& key) {
-    auto it = failures.find(key);
-    if (it == failures.end()) return false;
-    auto& q = it->second;
-    auto cutoff = Clock::now() - std::chrono::minutes(1);
-    while (!q.empty() && q.front() < cutoff) q.pop_front();
-    if (q.empty()) {
-        failures.erase(it);
-        return false;
+    return attempts->count(key, Clock::now()) >= cfg.loginFailuresPerMinute;
+}
+
+// Logins and resumes from one address, whatever their outcome; the per-connection rule is in dispatch.
+bool Server::Impl::tooManyRequests(Client& c, std::optional<std::int64_t> id) {
+    auto now = Clock::now();
+    if (loginRequests->count(c.address, now) >= cfg.loginsPerAddressPerMinute) {
+        error(c, id, "rate", "too many logins from this address");
+        return true;
     }
-    return static_cast<int>(q.size()) >= cfg.loginFailuresPerMinute;
+    loginRequests->add(c.address, now);
+    sAttemptsKept = attempts->attempts() + loginRequests->attempts();
+    return false;
+}
+
+void Server::Impl::loginFailed(const Client& c, const std::string& line) {
+    sAttemptsKept = attempts->attempts() + loginRequests->attempts();
+    failureLog.failed(c.address, line, Clock::now(), [this](const std::string& l) { log(l); });
 }
 
 void Server::Impl::loginResult(Client& c, std::optional<std::int64_t> id, int code, const std::string& text) {
@@ -112,18 +130,28 @@ void Server::Impl::onLogin(Client& c, const service::Decoded& d) {
     if (c.version < cfg.minClientVersion) return loginResult(c, d.id, lc::Outdated, "client outdated");
     if (password.empty()) return loginResult(c, d.id, lc::PasswordRequired, "password required");
     if (!validUserName(name)) return loginResult(c, d.id, lc::InvalidName, "invalid name");
-    std::string key = service::lowerAscii(name) + '\n' + c.address;
+    if (tooManyRequests(c, d.id)) return;
+    std::string key = pairKey(name, c.address);
     if (tooManyFailures(key)) {
-        log("login refused for " + name + " from " + c.address + ": code 14");
+        loginFailed(c, "login refused for " + name + " from " + c.address + ": code 14");
         return loginResult(c, d.id, lc::TooManyAttempts, "too many attempts");
     }
     // Counted now, not when the hash is done, so parallel guesses meet the limit too.
-    failures[key].push_back(Clock::now());
+    auto now = Clock::now();
+    attempts->add(key, now);
     auto acct = storage->accountByName(name);
     if (!acct) {
-        log("login failed for " + name + " from " + c.address + ": code 2");
+        loginFailed(c, "login failed for " + name + " from " + c.address + ": code 2");
         return loginResult(c, d.id, lc::NoAccount, "no such account");
     }
+    // Guesses spread over accounts or over addresses meet a budget of their own.
+    if (attempts->count(addressKey(c.address), now) >= cfg.hashedLoginsPerAddress ||
+        attempts->count(accountKey(acct->name), now) >= cfg.hashedLoginsPerAccount) {
+        loginFailed(c, "login refused for " + name + " from " + c.address + ": too many hashed attempts");
+        return loginResult(c, d.id, lc::TooManyAttempts, "too many attempts");
+    }
+    attempts->add(addressKey(c.address), now);
+    attempts->add(accountKey(acct->name), now);
     c.busy = true;
     auto conn = c.conn;
     auto reqId = d.id;
@@ -136,7 +164,7 @@ void Server::Impl::onLogin(Client& c, const service::Decoded& d) {
         }
         post([this, conn, reqId, key, acct = std::move(acct), ok] {
             try {
-                finishLogin(conn, reqId, acct, ok, key);
+                finishLogin(conn, reqId, acct, ok, key, true);
             } catch (const std::exception& ex) {
                 log("error finishing the login of " + acct.name + ": " + ex.what());
                 if (Client* cp = find(conn)) {
@@ -149,20 +177,24 @@ void Server::Impl::onLogin(Client& c, const service::Decoded& d) {
 }
 
 void Server::Impl::finishLogin(std::uint64_t conn, std::optional<std::int64_t> reqId, const Account& acct, bool ok,
-                               const std::string& failureKey) {
+                               const std::string& failureKey, bool hashedAttempt) {
+    const std::string hashed = hashedAttempt ? "hashed" : "";
     Client* cp = find(conn);
     if (!cp) return;
     Client& c = *cp;
     c.busy = false;
     if (!ok) {
-        log("login failed for " + acct.name + " from " + c.address + ": code 3");
+        loginFailed(c, "login failed for " + acct.name + " from " + c.address + ": code 3");
         return loginResult(c, reqId, lc::WrongPassword, "wrong password");
     }
-    if (auto it = failures.find(failureKey); it != failures.end() && !it->second.empty()) it->second.pop_back();
+    attempts->undoLast(failureKey);
+    if (!hashed.empty()) {
+        attempts->undoLast(addressKey(c.address));
+        attempts->undoLast(accountKey(acct.name));
+    }
     if (auto ban = storage->activeBan(acct.id, nowUnix())) {
         log("login refused for " + acct.name + " from " + c.address + ": banned");
-        json text{{"reason", std::string(service::cutUtf8(ban->reason, 256))},
-                  {"days_left", (ban->untilUnix - nowUnix()) / 86400.0}};
+        json text{{"reason", std::string(service::cutUtf8(ban->reason, 256))}, {"days_left", daysLeft(*ban)}};
         return loginResult(c, reqId, lc::Banned, service::dumpSafe(text));
     }
     if (online.count(acct.id)) return loginResult(c, reqId, lc::ElsewhereLoggedIn, "logged in elsewhere");
@@ -176,7 +208,8 @@ void Server::Impl::finishLogin(std::uint64_t conn, std::optional<std::int64_t> r
     std::vector<service::StoreItem> store;
     for (auto& e : storage->playerStore(acct.id)) store.push_back({std::move(e.section), std::move(e.key), std::move(e.value)});
     std::string token = newToken();
-    storage->addToken(acct.id, tokenHash(token), nowUnix() + cfg.resumeTokenDays * 86400.0);
+    storage->addToken(acct.id, tokenHash(token), nowUnix() + cfg.resumeTokenDays * 86400.0, nowUnix(),
+                      cfg.maxTokensPerAccount);
     log("login " + acct.name + " from " + c.address + " #" + std::to_string(conn));
     reply(c, reqId,
           {{"code", lc::Ok},
@@ -198,16 +231,17 @@ void Server::Impl::onResume(Client& c, const service::Decoded& d) {
     if (c.busy) return error(c, d.id, "busy", "a login is already running");
     if (c.version < cfg.minClientVersion) return loginResult(c, d.id, lc::Outdated, "client outdated");
     if (!validUserName(name)) return loginResult(c, d.id, lc::InvalidName, "invalid name");
-    std::string key = service::lowerAscii(name) + '\n' + c.address;
+    if (tooManyRequests(c, d.id)) return;
+    std::string key = pairKey(name, c.address);
     if (tooManyFailures(key)) return loginResult(c, d.id, lc::TooManyAttempts, "too many attempts");
-    failures[key].push_back(Clock::now());
+    attempts->add(key, Clock::now());
     auto acct = storage->accountByName(name);
     auto owner = storage->tokenAccount(tokenHash(m->token), nowUnix());
     if (!acct || !owner || *owner != acct->id) {
-        log("resume refused for " + name + " from " + c.address + ": token not valid");
+        loginFailed(c, "resume refused for " + name + " from " + c.address + ": token not valid");
         return loginResult(c, d.id, lc::WrongPassword, "token not valid");
     }
-    finishLogin(c.conn, d.id, *acct, true, key);
+    finishLogin(c.conn, d.id, *acct, true, key, false);
 }
 
 void Server::Impl::onRegister(Client& c, const service::Decoded& d) {

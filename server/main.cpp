@@ -90,38 +90,49 @@ int main(int argc, char** argv) {
     app.add_option("--tls-key", cfg.tlsKey, "PEM private key of the certificate");
     app.add_option("--game-secret", cfg.gameSecret, "secret the game client must present in its hello");
     app.add_option("--forbidden-words", wordsFile, "file with one forbidden chat word per line");
-    app.add_option("--max-players", cfg.maxPlayers, "players logged in at once")->capture_default_str();
+    app.add_option("--max-players", cfg.maxPlayers, "players logged in at once")->capture_default_str()->check(CLI::Range(1, 1000000));
     app.add_option("--max-accounts-per-address", cfg.maxAccountsPerAddress, "registrations per remote address")
-        ->capture_default_str();
+        ->capture_default_str()->check(CLI::Range(0, 1000000));
     app.add_option("--max-connections-per-address", cfg.maxConnectionsPerAddress,
                    "open connections per remote address")
-        ->capture_default_str();
+        ->capture_default_str()->check(CLI::Range(1, 1000000));
     app.add_option("--login-failures-per-minute", cfg.loginFailuresPerMinute,
                    "failed logins per account and address before a lock-out")
-        ->capture_default_str();
-    app.add_option("--max-message-bytes", cfg.limits.maxMessageBytes, "largest client message")->capture_default_str();
-    app.add_option("--max-args", cfg.limits.maxArgs, "arguments of a peer message")->capture_default_str();
-    app.add_option("--max-string-bytes", cfg.limits.maxStringBytes, "longest text value")->capture_default_str();
+        ->capture_default_str()->check(CLI::Range(1, 1000000));
+    app.add_option("--max-message-bytes", cfg.limits.maxMessageBytes, "largest client message")->capture_default_str()->check(CLI::Range(std::size_t{256}, gd::service::kHardFrameLimit));
+    app.add_option("--max-args", cfg.limits.maxArgs, "arguments of a peer message")->capture_default_str()->check(CLI::Range(0, 1000));
+    app.add_option("--max-string-bytes", cfg.limits.maxStringBytes, "longest text value")->capture_default_str()->check(CLI::Range(1, 65536));
     app.add_option("--max-values-per-player", cfg.limits.maxValuesPerPlayer, "distinct synced keys per player")
-        ->capture_default_str();
+        ->capture_default_str()->check(CLI::Range(1, 100000));
     app.add_option("--chat-per-second", cfg.rates.chat.perSecond, "chat lines per second per player")
-        ->capture_default_str();
+        ->capture_default_str()->check(CLI::PositiveNumber);
     app.add_option("--p2p-per-second", cfg.rates.p2p.perSecond, "peer messages per second per player")
-        ->capture_default_str();
+        ->capture_default_str()->check(CLI::PositiveNumber);
     app.add_option("--min-client-version", cfg.minClientVersion, "older clients get login code 15")
         ->capture_default_str();
-    app.add_option("--io-threads", cfg.ioThreads, "network threads (0: one per core, at most 8)")->capture_default_str();
-    app.add_option("--hash-threads", cfg.hashThreads, "password hashing threads")->capture_default_str();
+    app.add_option("--io-threads", cfg.ioThreads, "network threads (0: one per core, at most 8)")->capture_default_str()->check(CLI::Range(0, 256));
+    app.add_option("--hash-threads", cfg.hashThreads, "password hashing threads")->capture_default_str()->check(CLI::Range(1, 256));
     app.add_option("--resume-token-days", cfg.resumeTokenDays, "how long a login's resume token is valid")
-        ->capture_default_str();
+        ->capture_default_str()->check(CLI::Range(0.0, 3650.0) & CLI::PositiveNumber);
     app.add_option("--hello-timeout", cfg.helloTimeoutSeconds, "seconds a new connection has to say hello")
-        ->capture_default_str();
+        ->capture_default_str()->check(CLI::Range(0.0, 3600.0) & CLI::PositiveNumber);
     app.add_option("--idle-timeout", cfg.idleTimeoutSeconds, "seconds of silence that drop a client")
-        ->capture_default_str();
+        ->capture_default_str()->check(CLI::Range(0.0, 3600.0) & CLI::PositiveNumber);
     app.add_option("--max-queued-bytes", cfg.maxTotalQueuedBytes, "bytes waiting to be sent, all clients together")
-        ->capture_default_str();
-    app.add_option("--argon2-ops", argonOps, "Argon2id passes")->capture_default_str();
-    app.add_option("--argon2-mem-kib", argonMemKiB, "Argon2id memory in KiB")->capture_default_str();
+        ->capture_default_str()->check(CLI::Range(std::size_t{1} << 20, std::size_t{1} << 40));
+    app.add_option("--max-queued-bytes-per-client", cfg.maxQueuedBytes,
+                   "bytes waiting to be sent to one client; past it the client is dropped")
+        ->capture_default_str()->check(CLI::Range(std::size_t{64} << 10, std::size_t{1} << 34));
+    app.add_option("--hashed-logins-per-address", cfg.hashedLoginsPerAddress,
+                   "password checks a minute from one address, across accounts")
+        ->capture_default_str()->check(CLI::Range(1, 1000000));
+    app.add_option("--hashed-logins-per-account", cfg.hashedLoginsPerAccount,
+                   "password checks a minute against one account, across addresses")
+        ->capture_default_str()->check(CLI::Range(1, 1000000));
+    app.add_option("--max-tokens-per-account", cfg.maxTokensPerAccount, "live resume tokens kept per account")
+        ->capture_default_str()->check(CLI::Range(1, 100));
+    app.add_option("--argon2-ops", argonOps, "Argon2id passes")->capture_default_str()->check(CLI::Range(1ull, 1000ull));
+    app.add_option("--argon2-mem-kib", argonMemKiB, "Argon2id memory in KiB")->capture_default_str()->check(CLI::Range(std::size_t{8}, std::size_t{4} << 20));
 
     std::string name, password, email, section, key, value, reason;
     std::int64_t mask = 0;

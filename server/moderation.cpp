@@ -1,8 +1,36 @@
-// Bans and unbans from players: a player may ban only themself, an admin anyone.
+// Bans and unbans from players: a player may ban only themself, an admin anyone. Bans
+// written by another process (the operator command) reach the players online through the
+// ban sequence, read every second.
+#include <cmath>
+
 #include "messages.h"
+#include "operator.h"
 #include "server_impl.h"
 
 namespace gd::server {
+
+double daysLeft(const Ban& ban) {
+    double days = (ban.untilUnix - nowUnix()) / 86400.0;
+    return std::isfinite(days) ? std::clamp(days, 0.0, ops::kMaxBanDays) : ops::kMaxBanDays;
+}
+
+void Server::Impl::dropBanned(std::int64_t account, const std::string& reason, double days) {
+    auto it = online.find(account);
+    if (it == online.end()) return;
+    Client& t = clients.at(it->second);
+    enqueue(t, frame(encode(service::BannedEvent{reason, days})));
+    logout(t);
+    closeAfterFlush(t);
+}
+
+void Server::Impl::pollBans() {
+    for (const auto& e : storage->banEventsAfter(banSequence)) {
+        banSequence = e.seq;
+        if (!online.count(e.account) || !storage->activeBan(e.account, nowUnix())) continue;
+        log("ban of account " + std::to_string(e.account) + " from the operator reaches it online");
+        dropBanned(e.account, std::string(service::cutUtf8(e.ban.reason, 256)), daysLeft(e.ban));
+    }
+}
 
 void Server::Impl::onBan(Client& c, const service::Decoded& d) {
     auto m = service::decodeBanMsg(d);
@@ -12,17 +40,12 @@ void Server::Impl::onBan(Client& c, const service::Decoded& d) {
     if (!storage->accountById(target)) return error(c, d.id, "no_player", "no such player");
     // Cut on a character boundary: the reason comes back as JSON at the next login.
     std::string reason(service::cutUtf8(m->reason, 256));
-    double days = std::clamp(m->days, 0.0, 36500.0);
+    double days = std::clamp(m->days, 0.0, ops::kMaxBanDays);
     storage->ban(target, reason, nowUnix() + days * 86400.0);
     storage->revokeTokens(target);
     log("ban of account " + std::to_string(target) + " by " + c.name + " for " + std::to_string(days) + " days");
     reply(c, d.id, {{"ok", true}});
-    if (auto it = online.find(target); it != online.end()) {
-        Client& t = clients.at(it->second);
-        enqueue(t, frame(encode(service::BannedEvent{reason, days})));
-        logout(t);
-        closeAfterFlush(t);
-    }
+    dropBanned(target, reason, days);
 }
 
 void Server::Impl::onUnban(Client& c, const service::Decoded& d) {

@@ -1,6 +1,7 @@
 #include "operator.h"
 
 #include <chrono>
+#include <cmath>
 #include <ctime>
 #include <cstdlib>
 
@@ -74,7 +75,8 @@ std::string deleteUser(Storage& db, const std::string& name) {
 
 namespace {
 std::string when(double seconds) {
-    if (seconds <= 0) return "never";
+    if (!std::isfinite(seconds) || seconds <= 0) return seconds > 0 ? "far in the future" : "never";
+    if (seconds > 253402300799.0) return "far in the future";   // past the year 9999
     std::time_t t = static_cast<std::time_t>(seconds);
     std::tm tm{};
     gmtime_r(&t, &tm);
@@ -118,7 +120,8 @@ std::string showUser(Storage& db, const std::string& name, const std::string& st
 std::string ban(Storage& db, const std::string& name, double days, const std::string& reason) {
     auto acct = db.accountByName(name);
     if (!acct) return "no such user";
-    if (!(days > 0)) return "the ban needs a positive number of days";
+    if (!std::isfinite(days) || !(days > 0) || days > kMaxBanDays)
+        return "the ban needs a number of days above 0 and at most " + std::to_string(static_cast<int>(kMaxBanDays));
     db.ban(acct->id, reason, nowUnix() + days * 86400.0);
     db.revokeTokens(acct->id);
     return {};

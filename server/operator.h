@@ -11,6 +11,9 @@ namespace gd::server::ops {
 // The six highscore lists the game writes at save points.
 inline constexpr int kHighscoreLists[] = {1860, 1861, 1900, 1901, 1902, 1903};
 
+// The longest ban, in days (about a hundred years).
+inline constexpr double kMaxBanDays = 36500;
+
 // Each returns an empty string on success, else what went wrong.
 std::string init(Storage& db);
 std::string createUser(Storage& db, const std::string& name, const std::string& password, const std::string& email,

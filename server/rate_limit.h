@@ -22,6 +22,15 @@ public:
         tokens_ -= 1;
         return true;
     }
+    // Takes cost whenever the bucket is not in debt, so a cost above the burst passes once
+    // and then waits for the debt to be paid back.
+    bool spend(double cost, Clock::time_point now = Clock::now()) {
+        tokens_ = std::min(rate_.burst, tokens_ + std::chrono::duration<double>(now - last_).count() * rate_.perSecond);
+        last_ = now;
+        if (tokens_ < 0) return false;
+        tokens_ -= cost;
+        return true;
+    }
 
 private:
     Rate rate_;

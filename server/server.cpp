@@ -39,6 +39,9 @@ void Server::start(const std::string& address, std::uint16_t port, const std::st
     s.sessions[s.nextSession].type = service::kSessionOverworld;
     s.overworld = s.nextSession++;
     s.pollGameStore();
+    s.attempts = std::make_unique<AttemptWindow>(std::chrono::minutes(1), s.cfg.maxLoginAttemptsKept);
+    s.loginRequests = std::make_unique<AttemptWindow>(std::chrono::minutes(1), s.cfg.maxLoginAttemptsKept);
+    s.banSequence = s.storage->lastBanEvent();
     if (!s.cfg.tlsCert.empty() || !s.cfg.tlsKey.empty()) {
         if (s.cfg.tlsCert.empty() || s.cfg.tlsKey.empty())
             throw std::runtime_error("TLS needs both a certificate (tls-cert) and a key (tls-key)");
@@ -135,6 +138,8 @@ Server::Stats Server::stats() const {
     st.held = impl_->sHeld;
     st.queued = impl_->queuedBytes;
     st.online = impl_->sOnline;
+    st.sockets = impl_->liveSockets;
+    st.loginAttemptsKept = impl_->sAttemptsKept;
     return st;
 }
 

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "accounts.h"
@@ -22,6 +23,7 @@ struct RateLimits {
     Rate sessionCreate{2, 5}, sessionJoin{2, 5};
     Rate storeWrite{200, 2000}, storeDelete{200, 2000};   // a save writes many keys at once
     Rate highscore{10, 20}, exists{10, 30}, ping{5, 10};
+    Rate login{1, 10}, resume{1, 10};
 };
 
 struct ServerConfig {
@@ -37,13 +39,24 @@ struct ServerConfig {
     int maxAccountsPerAddress = 5;
     int maxConnectionsPerAddress = 32;
     int loginFailuresPerMinute = 10;        // per account and remote address
+    // Hashed login attempts a minute (a success takes its own back) from one address across
+    // accounts, and against one account across addresses; counted before hashing.
+    int hashedLoginsPerAddress = 60;
+    int hashedLoginsPerAccount = 60;
+    int loginsPerAddressPerMinute = 300;    // logins and resumes of any outcome
+    std::size_t maxLoginAttemptsKept = 100000;   // the failed-login cache; past it the oldest go
+    int maxTokensPerAccount = 4;            // live resume tokens; a new login revokes the oldest
+    // What one player may make the server send by session-wide sets and broadcast peer
+    // messages: bytes times recipients, a second and at once.
+    double fanoutBytesPerSecond = 4.0 * 1024 * 1024;
+    double fanoutBurstBytes = 16.0 * 1024 * 1024;
     int minClientVersion = 0;               // older clients get login code 15
     int ioThreads = 0;                      // 0: one per core, at most 8
     int hashThreads = 4;
     double resumeTokenDays = 7;             // a login's token lets a reconnect skip the password
     double helloTimeoutSeconds = 5;         // a connection must say hello this soon
     double idleTimeoutSeconds = 10;         // no frame for this long drops the client
-    std::size_t maxQueuedBytes = 8u * 1024 * 1024;         // per client; a slower reader is dropped
+    std::size_t maxQueuedBytes = 1024u * 1024;             // per client; a slower reader is dropped at once
     std::size_t maxTotalQueuedBytes = 256u * 1024 * 1024;  // all clients; past it the slowest go
     int coalesceMicroseconds = 2000;        // events wait this long at most to share a frame
     int maxMessagesWaiting = 32;            // per connection; past it the socket is not read
@@ -72,6 +85,8 @@ public:
         std::uint64_t held = 0;      // session entries held back while the send queues were full
         std::size_t queued = 0;      // bytes waiting in all send queues
         int online = 0;
+        int sockets = 0;                     // open WebSockets
+        std::size_t loginAttemptsKept = 0;   // entries of the failed-login cache
     };
     Stats stats() const;
 
@@ -80,6 +95,9 @@ public:
 private:
     std::unique_ptr<Impl> impl_;
 };
+
+// Whether a Sec-WebSocket-Key is what an upgrade must carry (the base64 of 16 bytes).
+bool validWebSocketKey(std::string_view key);
 
 // Reads a forbidden-word file: one word per line, '#' starts a comment.
 std::vector<std::string> loadWordList(const std::string& path);

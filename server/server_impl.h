@@ -30,6 +30,7 @@
 
 #include "events.h"
 #include "hash_queue.h"
+#include "login_throttle.h"
 #include "rate_limit.h"
 #include "room_cast.h"
 #include "server.h"
@@ -42,10 +43,12 @@ using Clock = std::chrono::steady_clock;
 using nlohmann::json;
 
 double nowUnix();
+double daysLeft(const Ban& ban);   // a finite number of days, for the login reply
 std::string roomKeyOf(const service::Val& v);
 
 // Message kinds with a rate limit of their own.
-enum class RateKind { Chat, P2P, Set, SessionCreate, SessionJoin, StoreWrite, StoreDelete, Highscore, Exists, Ping, Count };
+enum class RateKind { Chat, P2P, Set, SessionCreate, SessionJoin, StoreWrite, StoreDelete, Highscore, Exists, Ping,
+                      Login, Resume, Count };
 
 struct Server::Impl {
     // First, so they outlive the contexts whose sockets hold a place here.
@@ -95,6 +98,7 @@ struct Server::Impl {
 
     std::atomic<std::uint64_t> sFramesOut{0}, sEventsOut{0}, sErrors{0}, sConnections{0}, sDropped{0}, sHeld{0};
     std::atomic<int> sOnline{0};
+    std::atomic<std::size_t> sAttemptsKept{0};
 
     // ---- logic state ----
     struct Client {
@@ -112,6 +116,7 @@ struct Server::Impl {
         std::unordered_map<std::string, service::Val> vals;   // session-wide ones; frame-rate ones are in link->frames
         Frame joinFrame;   // the join event for this player, built once per change
         std::array<Bucket, static_cast<std::size_t>(RateKind::Count)> rates;
+        Bucket fanout;   // bytes times recipients of what its sets and broadcasts cost
         std::vector<Frame> pending;
         bool closeAfterFlush = false;
         bool listedNow = false, listedLater = false;   // in `dirty`, in `later`
@@ -146,8 +151,10 @@ struct Server::Impl {
     std::vector<std::string> words;
     json gameStoreJson = json::array();
     std::vector<int> lists;
-    // Failed logins by account name and address: a guesser locks out only their own pair.
-    std::unordered_map<std::string, std::deque<Clock::time_point>> failures;
+    // Login attempts (login_throttle.h): by account name and address (a guesser locks out
+    // only their own pair), by address and by account (hashed ones), and all requests by address.
+    std::unique_ptr<AttemptWindow> attempts, loginRequests;
+    FailureLog failureLog;
     std::unordered_map<std::string, int> registrationsHashing;   // per address
     std::vector<std::uint64_t> dirty;   // connections with events to send within the coalescing delay
     std::vector<std::uint64_t> later;   // connections with only directory events, sent on the tick
@@ -218,12 +225,21 @@ struct Server::Impl {
     void onLogin(Client& c, const service::Decoded& d);
     void onResume(Client& c, const service::Decoded& d);
     void finishLogin(std::uint64_t conn, std::optional<std::int64_t> reqId, const Account& acct, bool ok,
-                     const std::string& failureKey);
+                     const std::string& failureKey, bool hashedAttempt);
     void loginResult(Client& c, std::optional<std::int64_t> id, int code, const std::string& text);
     void onRegister(Client& c, const service::Decoded& d);
     void registerAccount(std::string name, std::string email, std::string password, std::string password2,
                          std::string address, std::function<void(int)> done);
     bool tooManyFailures(const std::string& key);
+    bool tooManyRequests(Client& c, std::optional<std::int64_t> id);
+    void loginFailed(const Client& c, const std::string& line);
+    // Whether a sender may cost its recipients this many bytes now (a "rate" error if not).
+    bool affordFanout(Client& c, std::optional<std::int64_t> id, double bytes);
+    // Bans from elsewhere (the operator command): read every second and carried out here.
+    std::int64_t banSequence = 0;
+    Clock::time_point lastBanPoll = Clock::now();
+    void pollBans();
+    void dropBanned(std::int64_t account, const std::string& reason, double days);
     void closeSilentConnections(Clock::time_point now);
 
     // ---- sessions.cpp ----

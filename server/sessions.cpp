@@ -149,9 +149,32 @@ void Server::Impl::onSessionJoin(Client& c, const service::Decoded& d) {
     reply(c, d.id, {{"session", id}});
 }
 
+bool Server::Impl::affordFanout(Client& c, std::optional<std::int64_t> id, double bytes) {
+    if (bytes <= 0 || c.fanout.spend(bytes)) return true;
+    error(c, id, "rate", "too many bytes for the others");
+    return false;
+}
+
+namespace {
+// About what a value event costs each recipient.
+double eventBytes(const service::ValMap& vals) {
+    double bytes = 48;
+    for (const auto& [k, v] : vals) bytes += static_cast<double>(k.size() + service::valText(v).size()) + 24;
+    return bytes;
+}
+}  // namespace
+
 void Server::Impl::onSet(Client& c, const service::Decoded& d) {
     auto m = service::decodeSetMsg(d);
     if (!m) return error(c, d.id, "bad_schema", "malformed set");
+    if (c.session) {
+        // What goes to the whole session is paid for by its sender, before anything changes.
+        service::ValMap wide;
+        for (const auto& [k, v] : m->vals)
+            if (service::frameKeyIndex(k) < 0 || !std::holds_alternative<double>(v)) wide.emplace(k, v);
+        auto others = static_cast<double>(sessions.at(c.session).members.size()) - 1;
+        if (!wide.empty() && !affordFanout(c, d.id, eventBytes(wide) * others)) return;
+    }
     service::ValMap other;
     std::vector<service::FrameVal> frameVals;
     bool roomChanged = false;
@@ -201,6 +224,7 @@ void Server::Impl::onP2P(Client& c, const service::Decoded& d) {
     if (m->message < INT32_MIN || m->message > INT32_MAX) return error(c, d.id, "bad_schema", "bad message number");
     Frame f = frame(encode(service::P2PEvent{c.account, static_cast<int>(m->message), std::move(m->args)}));
     if (to == service::kBroadcast) {
+        if (!affordFanout(c, d.id, static_cast<double>(f->size() * online.size()))) return;
         for (auto& [acct, conn] : online) enqueue(clients.at(conn), f);
     } else if (auto it = online.find(to); it != online.end()) {
         enqueue(clients.at(it->second), f);

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -34,6 +35,8 @@ const char* const kMigrations[] = {
     R"(ALTER TABLE accounts ADD COLUMN last_login INTEGER;)",
     R"(CREATE TABLE tokens(hash TEXT PRIMARY KEY, account INTEGER NOT NULL, expires REAL NOT NULL);
        CREATE INDEX tokens_account ON tokens(account);)",
+    R"(CREATE TABLE ban_events(seq INTEGER PRIMARY KEY AUTOINCREMENT, account INTEGER NOT NULL,
+         reason TEXT NOT NULL, until REAL NOT NULL);)",
 };
 
 class Stmt {
@@ -237,10 +240,23 @@ public:
         if (!s.step()) return std::nullopt;
         return s.dbl(0);
     }
-    void addToken(std::int64_t account, const std::string& tokenHash, double expiresUnix) override {
+    void addToken(std::int64_t account, const std::string& tokenHash, double expiresUnix, double nowUnix,
+                  int keep) override {
+        Stmt expired(db_, "DELETE FROM tokens WHERE expires<=?");
+        expired.bind(1, nowUnix);
+        expired.step();
         Stmt s(db_, "INSERT OR REPLACE INTO tokens(hash,account,expires) VALUES(?,?,?)");
         s.bind(1, tokenHash).bind(2, account).bind(3, expiresUnix);
         s.step();
+        Stmt old(db_, "DELETE FROM tokens WHERE account=? AND hash NOT IN "
+                      "(SELECT hash FROM tokens WHERE account=? ORDER BY expires DESC, rowid DESC LIMIT ?)");
+        old.bind(1, account).bind(2, account).bind(3, static_cast<std::int64_t>(std::max(1, keep)));
+        old.step();
+    }
+    std::int64_t tokenCount() override {
+        Stmt s(db_, "SELECT COUNT(*) FROM tokens");
+        s.step();
+        return s.i64(0);
     }
     std::optional<std::int64_t> tokenAccount(const std::string& tokenHash, double nowUnix) override {
         Stmt s(db_, "SELECT account FROM tokens WHERE hash=? AND expires>?");
@@ -258,6 +274,21 @@ public:
                     "ON CONFLICT(account) DO UPDATE SET reason=excluded.reason, until=excluded.until");
         s.bind(1, account).bind(2, reason).bind(3, untilUnix);
         s.step();
+        Stmt e(db_, "INSERT INTO ban_events(account,reason,until) VALUES(?,?,?)");
+        e.bind(1, account).bind(2, reason).bind(3, untilUnix);
+        e.step();
+    }
+    std::int64_t lastBanEvent() override {
+        Stmt s(db_, "SELECT COALESCE(MAX(seq),0) FROM ban_events");
+        s.step();
+        return s.i64(0);
+    }
+    std::vector<BanEvent> banEventsAfter(std::int64_t seq) override {
+        Stmt s(db_, "SELECT seq,account,reason,until FROM ban_events WHERE seq>? ORDER BY seq LIMIT 1000");
+        s.bind(1, seq);
+        std::vector<BanEvent> out;
+        while (s.step()) out.push_back({s.i64(0), s.i64(1), Ban{s.text(2), s.dbl(3)}});
+        return out;
     }
     void unban(std::int64_t account) override {
         Stmt s(db_, "DELETE FROM bans WHERE account=?");

@@ -33,6 +33,11 @@ struct Ban {
     double untilUnix = 0;   // seconds
 };
 
+struct BanEvent {
+    std::int64_t seq = 0, account = 0;
+    Ban ban;
+};
+
 // One write to a player's or the game store; value absent means delete.
 struct StoreWrite {
     std::int64_t account = 0;   // 0: the game store
@@ -74,13 +79,20 @@ public:
     virtual std::optional<double> score(int list, std::int64_t account) = 0;
 
     // Resume tokens, stored by their hash; revoking drops every token of the account.
-    virtual void addToken(std::int64_t account, const std::string& tokenHash, double expiresUnix) = 0;
+    // Adding one deletes the expired ones and keeps the account's newest `keep`.
+    virtual void addToken(std::int64_t account, const std::string& tokenHash, double expiresUnix, double nowUnix,
+                          int keep) = 0;
+    virtual std::int64_t tokenCount() = 0;   // all accounts, expired ones included
     virtual std::optional<std::int64_t> tokenAccount(const std::string& tokenHash, double nowUnix) = 0;
     virtual void revokeTokens(std::int64_t account) = 0;
 
     virtual void ban(std::int64_t account, const std::string& reason, double untilUnix) = 0;
     virtual void unban(std::int64_t account) = 0;
     virtual std::optional<Ban> activeBan(std::int64_t account, double nowUnix) = 0;
+    // Every ban also gets a number in sequence, so a running server sees the ones that
+    // another process (the operator command) wrote.
+    virtual std::int64_t lastBanEvent() = 0;
+    virtual std::vector<BanEvent> banEventsAfter(std::int64_t seq) = 0;   // oldest first, a bounded batch
 };
 
 std::unique_ptr<Storage> openSqlite(const std::string& path);

@@ -67,6 +67,21 @@ bool isBatch(const std::string& f) {
            std::string_view(f).substr(0, service::kBatchPrefix.size()) == service::kBatchPrefix;
 }
 
+}  // namespace
+
+// The base64 of 16 bytes: 22 characters, the last with its low four bits clear, then "==".
+bool validWebSocketKey(std::string_view key) {
+    static constexpr std::string_view kAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    if (key.size() != 24 || key.substr(22) != "==") return false;
+    for (std::size_t i = 0; i < 22; ++i) {
+        auto at = kAlphabet.find(key[i]);
+        if (at == std::string_view::npos || (i == 21 && at % 16 != 0)) return false;
+    }
+    return true;
+}
+
+namespace {
+
 template <class Stream>
 class WsSession : public Link, public std::enable_shared_from_this<WsSession<Stream>> {
 public:
@@ -133,16 +148,28 @@ private:
             return doRead();
         }
         auto decoded = service::decodeClientMessage(data, impl_.cfg.limits);
+        // What a waiting message holds: about its frame, since only the schema's fields are kept.
+        std::size_t bytes = buffer_.size();
         buffer_.consume(buffer_.size());
-        int waiting = waiting_.fetch_add(1) + 1;
-        impl_.post([&impl = impl_, self = this->shared_from_this(), decoded = std::move(decoded)]() mutable {
+        waiting_.fetch_add(1);
+        waitingBytes_.fetch_add(bytes);
+        impl_.post([&impl = impl_, self = this->shared_from_this(), decoded = std::move(decoded), bytes]() mutable {
             if (auto* d = std::get_if<service::Decoded>(&decoded)) impl.onMessage(self->id_, std::move(*d));
             else impl.onDecodeError(self->id_, std::get<service::DecodeError>(decoded));
-            self->handled();
+            self->handled(bytes);
         });
-        // Back-pressure: too many of this connection's messages wait; read on when they are handled.
-        if (waiting >= impl_.cfg.maxMessagesWaiting) paused_ = true;
-        else doRead();
+        // Back-pressure: too many of this connection's messages or bytes wait; read on when
+        // they are handled. Checked again after pausing, as handled() reads paused_ after it counts.
+        if (full()) {
+            paused_ = true;
+            if (full()) return;
+            paused_ = false;
+        }
+        doRead();
+    }
+    bool full() const {
+        return waiting_.load() >= impl_.cfg.maxMessagesWaiting ||
+               waitingBytes_.load() >= impl_.cfg.limits.maxWaitingBytes;
     }
     // Frame-rate values go straight to the room's strand, past the logic strand.
     void onBinary(std::string_view data) {
@@ -164,10 +191,12 @@ private:
         enqueue(errorFrame(code, text));
     }
     // On the logic strand, after each message of this connection.
-    void handled() {
-        if (waiting_.fetch_sub(1) == impl_.cfg.maxMessagesWaiting)
+    void handled(std::size_t bytes) {
+        waiting_.fetch_sub(1);
+        waitingBytes_.fetch_sub(bytes);
+        if (paused_.load())
             net::post(ws_.get_executor(), [self = this->shared_from_this()] {
-                if (self->paused_ && !self->finished_) {
+                if (self->paused_ && !self->finished_ && !self->full()) {
                     self->paused_ = false;
                     self->doRead();
                 }
@@ -249,6 +278,14 @@ private:
     }
     void doClose() {
         if (closed_) return;
+        if (!closeArmed_) {
+            // A peer that never reads or never answers the close keeps its socket one second at most.
+            closeArmed_ = true;
+            closeTimer_.expires_after(std::chrono::seconds(1));
+            closeTimer_.async_wait([self = this->shared_from_this()](beast::error_code ec) {
+                if (!ec) self->finish();
+            });
+        }
         if (!queue_.empty() && !closing_) {
             closing_ = true;   // let what is queued go out first
             return;
@@ -261,6 +298,7 @@ private:
         if (finished_) return;
         finished_ = true;
         closed_ = true;
+        closeTimer_.cancel();
         impl_.addQueued(tally_, -static_cast<std::ptrdiff_t>(queued_));
         queued_ = 0;
         beast::error_code ec;
@@ -282,10 +320,13 @@ private:
     std::vector<net::const_buffer> buffers_;
     std::size_t writing_ = 0, queued_ = 0;
     std::atomic<int> waiting_{0};
+    std::atomic<std::size_t> waitingBytes_{0};
+    net::steady_timer closeTimer_{home_};
     Bucket setRate_;                  // binary sets; JSON ones count on the logic strand
     std::weak_ptr<RoomCast> room_;    // where binary sets go; set by the logic strand
     std::int64_t account_ = 0;
-    bool paused_ = false, accepted_ = false, closing_ = false, closed_ = false, finished_ = false;
+    std::atomic<bool> paused_{false};
+    bool accepted_ = false, closing_ = false, closed_ = false, finished_ = false, closeArmed_ = false;
 };
 
 template <class Stream>
@@ -319,6 +360,8 @@ private:
     void onRead(beast::error_code ec, std::size_t) {
         if (ec) return;
         auto req = parser_->release();
+        if (websocket::is_upgrade(req) && !validWebSocketKey(std::string(req[http::field::sec_websocket_key])))
+            return respond(http::status::bad_request, "<h1>Bad WebSocket key</h1>", req.version());
         if (websocket::is_upgrade(req)) {
             beast::get_lowest_layer(stream_).expires_never();
             if constexpr (std::is_same_v<Stream, TcpStream>)

@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 
 namespace gd::service {
 
@@ -141,10 +142,11 @@ const std::vector<Schema>& schemas() {
 }
 
 bool isInt(const json& j) {
-    if (j.is_number_integer()) return true;
+    if (j.is_number_unsigned()) return j.get<std::uint64_t>() < static_cast<std::uint64_t>(kMaxInt);
+    if (j.is_number_integer()) return std::llabs(j.get<std::int64_t>()) < static_cast<std::int64_t>(kMaxInt);
     if (j.is_number_float()) {
         double d = j.get<double>();
-        return std::isfinite(d) && d == std::floor(d) && std::fabs(d) < 9.0e15;
+        return std::isfinite(d) && d == std::floor(d) && std::fabs(d) < kMaxInt;
     }
     return false;
 }
@@ -157,10 +159,31 @@ std::optional<std::string> checkVal(const json& j, const Limits& l) {
     return std::nullopt;
 }
 
+// Deeper than the limit anywhere, outside strings: refused before parsing, since
+// nesting is what makes a small frame cost many times its size once parsed.
+bool tooDeep(std::string_view frame, std::size_t maxDepth) {
+    std::size_t depth = 0;
+    bool inString = false, escaped = false;
+    for (char ch : frame) {
+        if (inString) {
+            if (escaped) escaped = false;
+            else if (ch == '\\') escaped = true;
+            else if (ch == '"') inString = false;
+            continue;
+        }
+        if (ch == '"') inString = true;
+        else if (ch == '{' || ch == '[') {
+            if (++depth > maxDepth) return true;
+        } else if ((ch == '}' || ch == ']') && depth > 0) --depth;
+    }
+    return false;
+}
+
 }  // namespace
 
 std::variant<Decoded, DecodeError> decodeClientMessage(std::string_view frame, const Limits& l) {
     if (frame.size() > l.maxMessageBytes) return DecodeError{"too_big", "message exceeds size limit", {}};
+    if (tooDeep(frame, l.maxDepth)) return DecodeError{"bad_schema", "message nested too deeply", {}};
     json j = json::parse(frame.begin(), frame.end(), nullptr, false);
     if (j.is_discarded()) return DecodeError{"bad_json", "message is not valid JSON", {}};
     if (!j.is_object()) return DecodeError{"bad_schema", "message must be an object", {}};
@@ -213,6 +236,9 @@ std::variant<Decoded, DecodeError> decodeClientMessage(std::string_view frame, c
                 return DecodeError{"limit", "bad key length", d.id};
             if (!validUtf8(it.key())) return DecodeError{"bad_schema", "key is not UTF-8", d.id};
             if (auto e = checkVal(it.value(), l)) return DecodeError{"bad_schema", *e, d.id};
+            if (it->is_string() && it->get_ref<const std::string&>().size() > l.maxSyncedValueBytes &&
+                !isFrameKey(it.key()))
+                return DecodeError{"limit", "synced text too long", d.id};
         }
     }
     if (d.type == msg::P2P) {
@@ -229,9 +255,9 @@ std::variant<Decoded, DecodeError> decodeClientMessage(std::string_view frame, c
             if (s.empty() || s.size() > l.maxKeyBytes) return DecodeError{"limit", "bad key length", d.id};
         }
     }
-    j.erase("t");
-    j.erase("id");
-    d.body = std::move(j);
+    d.body = json::object();
+    for (const auto& f : schema->fields)
+        if (auto it = j.find(f.name); it != j.end()) d.body[f.name] = std::move(*it);
     return d;
 }
 

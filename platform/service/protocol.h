@@ -31,6 +31,9 @@ struct Limits {
     std::size_t maxKeyBytes = 64;             // synced/store keys and sections
     std::size_t maxValuesPerPlayer = 128;     // distinct synced keys per player
     std::size_t maxChatBytes = 256;
+    std::size_t maxSyncedValueBytes = 256;    // a session-wide synced text: it goes to every member
+    std::size_t maxDepth = 4;                 // nesting of arrays and objects; the schema needs two
+    std::size_t maxWaitingBytes = 256 * 1024; // a connection's decoded messages waiting to be handled
 };
 // Server frames carry a batch of events: kBatchPrefix, events joined by ',', kBatchSuffix.
 inline constexpr std::string_view kBatchPrefix = R"({"t":"b","ev":[)", kBatchSuffix = "]}";
@@ -87,7 +90,10 @@ struct DecodeError {
     std::string message;
     std::optional<std::int64_t> id;
 };
-// Parses and checks one client frame against the schema and limits. Never throws.
+// Request ids and integer fields stay within what a double holds exactly.
+inline constexpr double kMaxInt = 9.0e15;
+// Parses and checks one client frame against the schema and limits; the body keeps
+// only the schema's fields, so a message costs about its frame. Never throws.
 std::variant<Decoded, DecodeError> decodeClientMessage(std::string_view frame, const Limits& limits);
 
 // Forbidden-word test shared by client and server: the text is lowered and split

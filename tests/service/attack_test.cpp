@@ -112,6 +112,7 @@ void sleeperLimits(ServerConfig& cfg, std::size_t perClient, std::size_t total) 
     cfg.maxQueuedBytes = perClient;
     cfg.maxTotalQueuedBytes = total;
     cfg.rates.p2p = {5000, 5000};
+    cfg.fanoutBytesPerSecond = cfg.fanoutBurstBytes = 1e12;
     cfg.idleTimeoutSeconds = 120;
 }
 

@@ -109,14 +109,13 @@ TEST(MessagesTest, IntegersFollowTheSchemaCheck) {
     EXPECT_EQ(m->message, 3);
     EXPECT_EQ(m->to, kBroadcast);
 
-    // An unsigned number past the signed range passes the schema check, but would wrap
-    // to another player or session; the typed decoder refuses it.
+    // A number past what the schema's integers hold would wrap to another player, session
+    // the schema check refuses it.
     for (const char* text : {R"({"t":"session_join","session":18446744073709551615})",
                              R"({"t":"ban","player":9223372036854775808,"reason":"x","days":1})"}) {
         auto w = overWire(json::parse(text), 2);
-        ASSERT_TRUE(std::holds_alternative<Decoded>(w)) << text;
-        const Decoded& d = std::get<Decoded>(w);
-        EXPECT_FALSE(decodeSessionJoinMsg(d) || decodeBanMsg(d)) << text;
+        ASSERT_TRUE(std::holds_alternative<DecodeError>(w)) << text;
+        EXPECT_EQ(std::get<DecodeError>(w).code, "bad_schema") << text;
     }
 }
 
