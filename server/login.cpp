@@ -96,23 +96,23 @@ std::string accountKey(const std::string& name) { return "n\n" + service::lowerA
 }  // namespace
 
 bool Server::Impl::tooManyFailures(const std::string& key) {
-    return attempts->count(key, Clock::now()) >= cfg.loginFailuresPerMinute;
+    return attempts.count(key, Clock::now()) >= cfg.loginFailuresPerMinute;
 }
 
 // Logins and resumes from one address, whatever their outcome; the per-connection rule is in dispatch.
 bool Server::Impl::tooManyRequests(Client& c, std::optional<std::int64_t> id) {
     auto now = Clock::now();
-    if (loginRequests->count(c.address, now) >= cfg.loginsPerAddressPerMinute) {
+    if (loginRequests.count(c.address, now) >= cfg.loginsPerAddressPerMinute) {
         error(c, id, "rate", "too many logins from this address");
         return true;
     }
-    loginRequests->add(c.address, now);
-    sAttemptsKept = attempts->attempts() + loginRequests->attempts();
+    loginRequests.add(c.address, now);
+    sAttemptsKept = attempts.attempts() + loginRequests.attempts();
     return false;
 }
 
 void Server::Impl::loginFailed(const Client& c, const std::string& line) {
-    sAttemptsKept = attempts->attempts() + loginRequests->attempts();
+    sAttemptsKept = attempts.attempts() + loginRequests.attempts();
     failureLog.failed(c.address, line, Clock::now(), [this](const std::string& l) { log(l); });
 }
 
@@ -138,20 +138,20 @@ void Server::Impl::onLogin(Client& c, const service::Decoded& d) {
     }
     // Counted now, not when the hash is done, so parallel guesses meet the limit too.
     auto now = Clock::now();
-    attempts->add(key, now);
+    attempts.add(key, now);
     auto acct = storage->accountByName(name);
     if (!acct) {
         loginFailed(c, "login failed for " + name + " from " + c.address + ": code 2");
         return loginResult(c, d.id, lc::NoAccount, "no such account");
     }
     // Guesses spread over accounts or over addresses meet a budget of their own.
-    if (attempts->count(addressKey(c.address), now) >= cfg.hashedLoginsPerAddress ||
-        attempts->count(accountKey(acct->name), now) >= cfg.hashedLoginsPerAccount) {
+    if (attempts.count(addressKey(c.address), now) >= cfg.hashedLoginsPerAddress ||
+        attempts.count(accountKey(acct->name), now) >= cfg.hashedLoginsPerAccount) {
         loginFailed(c, "login refused for " + name + " from " + c.address + ": too many hashed attempts");
         return loginResult(c, d.id, lc::TooManyAttempts, "too many attempts");
     }
-    attempts->add(addressKey(c.address), now);
-    attempts->add(accountKey(acct->name), now);
+    attempts.add(addressKey(c.address), now);
+    attempts.add(accountKey(acct->name), now);
     c.busy = true;
     auto conn = c.conn;
     auto reqId = d.id;
@@ -187,10 +187,10 @@ void Server::Impl::finishLogin(std::uint64_t conn, std::optional<std::int64_t> r
         loginFailed(c, "login failed for " + acct.name + " from " + c.address + ": code 3");
         return loginResult(c, reqId, lc::WrongPassword, "wrong password");
     }
-    attempts->undoLast(failureKey);
+    attempts.undoLast(failureKey);
     if (!hashed.empty()) {
-        attempts->undoLast(addressKey(c.address));
-        attempts->undoLast(accountKey(acct.name));
+        attempts.undoLast(addressKey(c.address));
+        attempts.undoLast(accountKey(acct.name));
     }
     if (auto ban = storage->activeBan(acct.id, nowUnix())) {
         log("login refused for " + acct.name + " from " + c.address + ": banned");
@@ -234,7 +234,7 @@ void Server::Impl::onResume(Client& c, const service::Decoded& d) {
     if (tooManyRequests(c, d.id)) return;
     std::string key = pairKey(name, c.address);
     if (tooManyFailures(key)) return loginResult(c, d.id, lc::TooManyAttempts, "too many attempts");
-    attempts->add(key, Clock::now());
+    attempts.add(key, Clock::now());
     auto acct = storage->accountByName(name);
     auto owner = storage->tokenAccount(tokenHash(m->token), nowUnix());
     if (!acct || !owner || *owner != acct->id) {

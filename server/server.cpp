@@ -39,8 +39,8 @@ void Server::start(const std::string& address, std::uint16_t port, const std::st
     s.sessions[s.nextSession].type = service::kSessionOverworld;
     s.overworld = s.nextSession++;
     s.pollGameStore();
-    s.attempts = std::make_unique<AttemptWindow>(std::chrono::minutes(1), s.cfg.maxLoginAttemptsKept);
-    s.loginRequests = std::make_unique<AttemptWindow>(std::chrono::minutes(1), s.cfg.maxLoginAttemptsKept);
+    s.attempts = AttemptWindow(std::chrono::minutes(1), s.cfg.maxLoginAttemptsKept);
+    s.loginRequests = AttemptWindow(std::chrono::minutes(1), s.cfg.maxLoginAttemptsKept);
     s.banSequence = s.storage->lastBanEvent();
     if (!s.cfg.tlsCert.empty() || !s.cfg.tlsKey.empty()) {
         if (s.cfg.tlsCert.empty() || s.cfg.tlsKey.empty())

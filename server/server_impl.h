@@ -153,7 +153,7 @@ struct Server::Impl {
     std::vector<int> lists;
     // Login attempts (login_throttle.h): by account name and address (a guesser locks out
     // only their own pair), by address and by account (hashed ones), and all requests by address.
-    std::unique_ptr<AttemptWindow> attempts, loginRequests;
+    AttemptWindow attempts{std::chrono::minutes(1), 100000}, loginRequests{std::chrono::minutes(1), 100000};
     FailureLog failureLog;
     std::unordered_map<std::string, int> registrationsHashing;   // per address
     std::vector<std::uint64_t> dirty;   // connections with events to send within the coalescing delay

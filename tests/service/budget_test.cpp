@@ -113,6 +113,7 @@ TEST_F(ServiceTest, WideAndNestedFloodsFromOneAddressCostBoundedMemory) {
             boost::beast::error_code ec;
             ws->write(net::buffer(round % 8 ? wide : deep), ec);
         }
+    EXPECT_TRUE(until([&] { return server->stats().framesIn >= 24u * 40; }, 60));   // all read and decoded
     EXPECT_TRUE(until([&] { return honest.client.accountExists("alice") == 1; }, 30));
     std::size_t grown = peakRssKiB() - before;
     EXPECT_LT(grown, 200u * 1024) << "KiB grown for " << 24 * 40 * 60 << " KB sent";

@@ -66,6 +66,8 @@ TEST_F(OperatorTest, CommandsOnAFreshDatabaseSayWhatChanged) {
     } cases[] = {
         {"unban alice", "", "alice is not banned\n", 0},
         {"ban alice 2 spam", "", "alice is banned for 2 days\n", 0},
+        {"ban alice 1e305 x", "", "gloamdeep-server: alice: the ban needs a number of days above 0 and at most 36500\n", 1},
+        {"ban alice inf x", "", "gloamdeep-server: alice: the ban needs a number of days above 0 and at most 36500\n", 1},
         {"unban alice", "", "the ban of alice is lifted\n", 0},
         {"set-admin alice 1", "", "alice has admin rights 1\n", 0},
         {"set-staff alice 1", "", "alice is staff\n", 0},
@@ -109,6 +111,9 @@ TEST_F(OperatorTest, ConfigurationErrorsNameTheirFileLineAddressAndPort) {
         {"--address 192.0.2.77 --port 7999", "cannot bind 192.0.2.77:7999"},
         {"--port 0 --tls-cert /nonexistent/cert.pem --tls-key /nonexistent/key.pem",
          "cannot use the certificate /nonexistent/cert.pem"},
+        {"--config " + config("port = 0\nhello-timeout = -1\n"), "server4.ini:2: bad value \"-1\" for hello-timeout"},
+        {"--config " + config("io-threads = -4\n"), "server5.ini:1: bad value \"-4\" for io-threads"},
+        {"--config " + config("max-queued-bytes-per-client = 0\n"), "server6.ini:1: bad value \"0\""},
     };
     for (const auto& c : cases) {
         Outcome r = cmd(c.args);
