@@ -156,6 +156,39 @@ TEST_F(ServiceTest, ASlowReaderIsDroppedAndTheOthersKeepTheirTraffic) {
     }
 }
 
+// Readers that never read are dropped once their own queue passes its share (1 MiB by
+// default), long before the cap on all queues: what they hold stays near their shares.
+TEST_F(ServiceTest, NeverReadingClientsAreDroppedAtTheirOwnShare) {
+    sleeperLimits(cfg, ServerConfig{}.maxQueuedBytes, 256u * 1024 * 1024);
+    startServer();
+    Player& a = online("alice");
+    Player& b = online("bobby");
+    net::io_context ioc;
+    std::vector<std::unique_ptr<websocket::stream<net::ip::tcp::socket>>> sleepers;
+    for (int i = 0; i < 4; ++i) {
+        std::string name = "sleeper" + std::to_string(i);
+        user(name);
+        auto ws = std::make_unique<websocket::stream<net::ip::tcp::socket>>(ioc);
+        ws->next_layer().connect({net::ip::make_address("127.0.0.1"), server->port()});
+        ws->handshake("127.0.0.1", "/");
+        ws->write(net::buffer(std::string(R"({"t":"hello","v":1,"version":160,"id":1})")));
+        ws->write(net::buffer(R"({"t":"login","name":")" + name + R"(","password":"secret99","id":2})"));
+        sleepers.push_back(std::move(ws));
+    }
+    ASSERT_TRUE(until([&] { return server->stats().online == 6; }));
+    std::vector<Val> args(16, Val{std::string(1000, 'x')});
+    int sent = 0;
+    std::size_t peak = 0;
+    EXPECT_TRUE(until([&] {
+        floodAhead(a, b, sent, args);
+        peak = std::max(peak, server->stats().queued);
+        return server->stats().dropped == 4;
+    }, 60));
+    EXPECT_LT(peak, 4u * ServerConfig{}.maxQueuedBytes + 4u * 1024 * 1024);
+    EXPECT_TRUE(until([&] { return b.count(Kind::PeerMessage) == sent; }, 30));
+    EXPECT_EQ(b.count(Kind::ConnectionLost), 0);
+}
+
 // While the send queues are half full a session entry waits, and what its player sent
 // after it waits behind it. It goes through when they drain, or after a few seconds if they
 // do not (a slow reader cannot shut the session), and nobody is dropped for it.
