@@ -11,8 +11,8 @@ fi
 dir="$root/build-fuzz"
 CC=clang CXX=clang++ cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link,address,undefined" >/dev/null
-cmake --build "$dir" --parallel "${JOBS:-$(nproc)}" --target fuzz_service_decoder fuzz_service_handlers
-for target in fuzz_service_decoder fuzz_service_handlers; do
+cmake --build "$dir" --parallel "${JOBS:-$(nproc)}" --target fuzz_service_decoder fuzz_service_handlers fuzz_presence_frames
+for target in fuzz_service_decoder fuzz_service_handlers fuzz_presence_frames; do
   corpus="$dir/corpus/$target"
   mkdir -p "$corpus"
   cp "$root"/tools/fuzz/seeds/* "$corpus"/ 2>/dev/null || true
