@@ -181,6 +181,37 @@ TEST(RouteWindow, NewPlayerRegistersLogsInAndWalksInTheHub) {
         frames(2);
         shot("8_walked");
         EXPECT_GT(game.first("Player")->x, x0 + 20);
+
+        // The player's menu, its pages, and the hold-Esc quit overlay, for a look.
+        frames(5);
+        press('C');
+        ASSERT_TRUE(until([&] { return game.exists("CMenu"); }, 30));
+        frames(5);
+        shot("9_cmenu");
+        press(gd::vk::Enter);  // stats
+        frames(3);
+        shot("10_stats");
+        press('X');
+        frames(3);
+        press(gd::vk::Down);
+        press(gd::vk::Down);
+        press(gd::vk::Enter);  // functions
+        frames(3);
+        shot("11_grid");
+        press(gd::vk::Down);
+        press(gd::vk::Down);
+        press(gd::vk::Enter);  // options
+        frames(3);
+        shot("12_options");
+        press('X');
+        press('X');
+        press('X');
+        ASSERT_TRUE(until([&] { return !game.exists("CMenu"); }, 30));
+        game.input().keyDown(gd::vk::Escape);
+        frames(45);  // two seconds would quit
+        shot("13_quit");
+        game.input().keyUp(gd::vk::Escape);
+        frames(3);
     }
     std::filesystem::remove_all(dir);
 }
