@@ -53,3 +53,58 @@ TEST(worldEncounterZone, WalkingInItsRoomCountsItsSteps) {
 
 }  // namespace
 }  // namespace world_test
+
+namespace world_test {
+namespace {
+
+TEST(worldProps, ButtonPressesOnceSpikesRiseOnlyUnderfootAndTheShadowPassesTwiceAsFast) {
+    gd::test::TestGame t{noStart()};
+    gd::Game& g = t.game();
+    startInLobby(t);
+    auto* p = enterWithAvatar(t, 23, 188, 273);
+    g.global("playable") = 0;
+    const int sq = g.spriteNumber("sprDogWalkLeft");  // two frames: up and down
+    gd::Instance* button = g.create("obj_ruinsbutton", 188, 272);
+    gd::Instance* spike = g.create("obj_ruins_spike", 400, 272);
+    button->sprite_index = spike->sprite_index = sq;
+    gd::Instance* other = g.create("PlayerOther", 186, 270);  // a second avatar on the button
+    other->sprite_index = p->sprite_index;
+    g.soundLog().clear();
+    t.run(3);
+    int clicks = 0;
+    for (const auto& e : g.soundLog()) clicks += e.op == gd::SoundEvent::Play && e.sound == g.soundNumber("sndSwitch");
+    EXPECT_EQ(clicks, 1);
+    EXPECT_EQ(button->image_index, 1);
+    EXPECT_EQ(spike->image_index, 0);
+    p->x = 410;
+    t.run(1);
+    EXPECT_EQ(spike->image_index, 1);
+    p->x = 188;
+    t.run(1);
+    EXPECT_EQ(spike->image_index, 0) << "down again once the avatar is off";
+    EXPECT_EQ(button->image_index, 1) << "the button stays pressed";
+
+    gd::Instance* shadow = g.create("obj_tree_shadow", 100, 50);
+    t.run(1);
+    const double screen0 = shadow->x - g.view(0).x;
+    g.view(0).follow = -1;
+    g.view(0).x += 10;
+    t.run(1);
+    EXPECT_EQ(shadow->x - g.view(0).x, screen0 - 20);
+
+    gd::Instance* portal = g.create("obj_portal", 300, 300);
+    gd::Instance* lamp = g.create("obj_lava_lamp", 300, 300);
+    t.run(2);
+    EXPECT_EQ(portal->image_angle, 2);
+    EXPECT_EQ(lamp->depth, -310);
+    EXPECT_DOUBLE_EQ(lamp->image_speed, 0.4);
+    for (int k = 0; k < 20; ++k) {
+        gd::Instance* m = g.create("obj_meteor", 0, 0);
+        EXPECT_GE(m->image_index, 0);
+        EXPECT_LE(m->image_index, 5);
+        EXPECT_LE(std::fabs(m->get("spin").num()), 3);
+    }
+}
+
+}  // namespace
+}  // namespace world_test
