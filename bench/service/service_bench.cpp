@@ -694,6 +694,8 @@ int main(int argc, char** argv) {
     cfg.maxPlayers = most + loginAccounts + 10;
     cfg.maxConnectionsPerAddress = most + loginAccounts + 10;   // every bench client comes from 127.0.0.1
     cfg.loginFailuresPerMinute = 1000000;
+    // The per-address login rules would take every bench client, all from one address, for a flood.
+    cfg.loginsPerAddressPerMinute = cfg.hashedLoginsPerAddress = cfg.hashedLoginsPerAccount = 100000000;
     {
         // Load-test accounts with the cheapest hash; the login run uses the server's own cost.
         auto storage = gd::server::openSqlite(db);
