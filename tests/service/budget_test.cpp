@@ -116,7 +116,9 @@ TEST_F(ServiceTest, WideAndNestedFloodsFromOneAddressCostBoundedMemory) {
     EXPECT_TRUE(until([&] { return server->stats().framesIn >= 24u * 40; }, 60));   // all read and decoded
     EXPECT_TRUE(until([&] { return honest.client.accountExists("alice") == 1; }, 30));
     std::size_t grown = peakRssKiB() - before;
+#if !defined(__SANITIZE_ADDRESS__)   // its allocator keeps freed memory in quarantine: no bound holds
     EXPECT_LT(grown, 200u * 1024) << "KiB grown for " << 24 * 40 * 60 << " KB sent";
+#endif
     std::cout << "peak grew " << grown / 1024 << " MiB for " << 24 * 40 * 60 / 1024 << " MiB sent\n";
 }
 
