@@ -500,7 +500,8 @@ void drawLook(Painter& p, const SpriteInfo& s, const std::string& look, int fram
 void drawOps(Painter& p, const SpriteInfo& s, const Sources& src, const nlohmann::json& drawing, int frame) {
     for (const auto& op : drawing.at("ops")) {
         if (!opInFrame(op, frame)) continue;
-        const std::uint32_t c = parseColour(op.value("colour", nlohmann::json()), rgba(255, 255, 255));
+        // without a colour of its own, an operation takes the manifest's (a tinted picture's white)
+        const std::uint32_t c = parseColour(op.value("colour", nlohmann::json()), px(fromColour(s.colour)));
         auto box = [&](const char* key, int& x0, int& y0, int& x1, int& y1) {
             const auto& b = op.at(key);
             x0 = b.at(0).get<int>(), y0 = b.at(1).get<int>(), x1 = b.at(2).get<int>(), y1 = b.at(3).get<int>();
