@@ -1,7 +1,12 @@
 #include "battle/battle.h"
 
+#include <algorithm>
+
+#include "battle/battle_util.h"
+#include "core/Event.h"
 #include "core/GlobalCont.h"
 #include "core/core_util.h"
+#include "core/game_lists.h"
 
 namespace gloam {
 
@@ -12,6 +17,12 @@ namespace {
 constexpr int kNextExp[] = {10,   20,   40,   80,    160,   300,   600,   1100,  2300, 3500,
                             4900, 5800, 8400, 9600,  10500, 12700, 18800, 19000};
 
+// How long enemyList was when the running battle was accepted: what a refused request
+// appended lies beyond it. enemy_populate empties the list and this with it.
+struct BattleRequests {
+    size_t accepted = 0;
+};
+
 void start_common(gd::Game& g, const char* starter) {
     gd::Instance* p = find_player(g);
     if (GlobalCont* gc = global_cont(g)) {
@@ -21,20 +32,30 @@ void start_common(gd::Game& g, const char* starter) {
     }
     if (p) p->set("onlineState", "battle");
     g.global("playable") = 0;
+    if (auto* list = list_of(g, "enemyList")) g.ext<BattleRequests>().accepted = list->size();
     if (g.kind(starter)) g.create(starter);
     g.global("gameState") = 1;
     if (p) p->image_speed = 0;
-    destroy_all_of(g, "TextBox");
-    destroy_all_of(g, "QuestionBox");
-    destroy_all_of(g, "QuestionCursor");
+    // Dialogue open at the start is dropped; the room chat entry goes with it.
+    for (const char* k : {"TextBox", "ChatInput", "QuestionBox", "QuestionCursor"}) destroy_all_of(g, k);
 }
 
-void goto_named(gd::Game& g, const char* room) {
-    int n = g.roomNumber(room);
-    if (n >= 0) g.gotoRoom(n);
+// A refused request: the monsters its starter appended do not wait for the next battle,
+// and a queued after-battle entry right behind the queued request goes too.
+void refuse(gd::Game& g, gd::Instance* queue) {
+    if (auto* list = list_of(g, "enemyList")) {
+        const size_t keep = std::min(list->size(), g.ext<BattleRequests>().accepted);
+        list->resize(keep);
+    }
+    auto* ev = dynamic_cast<Event*>(queue);
+    if (ev && ev->run.step == step::battle_start && !ev->event_list.empty() &&
+        ev->event_list.front().step == step::triggerEntityEvent)
+        ev->event_list.pop_front();
 }
 
 }  // namespace
+
+void battle_requests_taken(gd::Game& g) { g.ext<BattleRequests>().accepted = 0; }
 
 int nextEXP(double level) {
     const int l = static_cast<int>(level);
@@ -45,17 +66,30 @@ int nextEXP(double level) {
 }
 
 void battle_start(gd::Game& g) {
-    if (global_int(g, "gameState") != 0) return;
+    if (global_int(g, "gameState") != 0) {
+        refuse(g, first_of(g, "Event"));
+        return;
+    }
     start_common(g, "CombatStarter");
 }
 
 void pvp_start(gd::Game& g, double opponentId, int /*guest*/) {
-    if (global_int(g, "gameState") != 0) return;
+    if (global_int(g, "gameState") != 0) {
+        refuse(g, nullptr);
+        return;
+    }
     g.global("lastID") = opponentId;
     start_common(g, "PVPStarter");
 }
 
-void CombatStarter::onCreate() { goto_named(game(), "room_combat"); }
-void PVPStarter::onCreate() { goto_named(game(), "room_pvp"); }
+bool battle_request(gd::Game& g, gd::Instance* starter, const std::vector<int>& monsters) {
+    if (global_int(g, "gameState") != 0) return false;
+    auto* list = list_of(g, "enemyList");
+    if (!list) return false;
+    for (int m : monsters) list->push_back(gd::Value(m));
+    battle_start(g);
+    scr_talk_after_combat(g, starter);
+    return true;
+}
 
 }  // namespace gloam

@@ -1,7 +1,8 @@
 #pragma once
-// What the rest of the game calls on the battle system. nextEXP and the
-// overworld branch of heal_player are complete; battle_start, pvp_start,
-// damage_player and CombatStarter are minimal until the battle engine exists.
+// What the rest of the game calls on the battle system: starting a battle or a duel, and
+// the player's HP in and out of battle (hp_changes.cpp).
+#include <vector>
+
 #include "platform/engine/game.h"
 
 namespace gloam {
@@ -10,21 +11,15 @@ namespace gloam {
 int nextEXP(double level);
 // Heals h: overworld HP (or the pet's experience while `petMenu` is 1).
 void heal_player(gd::Game& game, double h);
-// Damage n to the battle heart (minimal: only the hurt sound for now).
+// Damage n to the battle heart.
 void damage_player(gd::Game& game, double n);
-// Starts a monster battle from the overworld (only while `gameState` is 0).
+// The start request: only while `gameState` is 0. A refused request takes back what its
+// starter put on enemyList for it, and its after-battle entry when the queue holds it next.
 void battle_start(gd::Game& game);
 // Starts a duel against a player (only while `gameState` is 0).
 void pvp_start(gd::Game& game, double opponentId, int guest);
-
-// The transition into the battle room (minimal: goes to the room at once).
-class CombatStarter : public gd::Instance {
-public:
-    void onCreate() override;
-};
-class PVPStarter : public gd::Instance {
-public:
-    void onCreate() override;
-};
+// A starter's whole request: appends the monsters and starts at once, then queues the
+// caller's after-battle event 1. While a battle runs it does nothing at all. False then.
+bool battle_request(gd::Game& game, gd::Instance* starter, const std::vector<int>& monsters);
 
 }  // namespace gloam

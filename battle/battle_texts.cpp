@@ -1,5 +1,7 @@
 #include "battle/battle_texts.h"
 
+#include "battle/Enemy.h"
+
 #include "core/GlobalCont.h"
 #include "core/core_util.h"
 #include "platform/service/svc.h"
@@ -28,14 +30,15 @@ std::vector<gd::Instance*> monsters_in_order(gd::Game& game) {
 }
 
 std::vector<ActRow> monster_acts(gd::Instance* monster) {
-    (void)monster;
-    return {};
+    std::vector<ActRow> out;
+    if (auto* e = dynamic_cast<Enemy*>(monster))
+        for (const ActEntry& a : e->acts) out.push_back(ActRow{a.label, a.text, a.script});
+    return out;
 }
 
 void set_monster_act_text(gd::Instance* monster, int row, const std::string& text) {
-    (void)monster;
-    (void)row;
-    (void)text;
+    auto* e = dynamic_cast<Enemy*>(monster);
+    if (e && row >= 0 && row < static_cast<int>(e->acts.size())) e->acts[row].text = text;
 }
 
 void set_monster_responses(gd::Instance* monster, const std::vector<std::string>& lines) {

@@ -1,7 +1,19 @@
 #include "battle/register_battle.h"
 
+#include "battle/BattleWindowCont.h"
+#include "battle/CombatController.h"
+#include "battle/CombatEnder.h"
+#include "battle/CombatStarter.h"
+#include "battle/Enemy.h"
+#include "battle/EnemyAttack.h"
+#include "battle/TurnCont.h"
+#include "battle/attack_patterns.h"
 #include "battle/battle.h"
+#include "battle/combat_room.h"
 #include "battle/register_battle_player.h"
+#include "battle/template_monsters.h"
+#include "core/core_util.h"
+#include "core/game_lists.h"
 
 namespace gloam {
 
@@ -10,16 +22,35 @@ double arg(const std::vector<gd::Value>& a, size_t i) { return i < a.size() ? a[
 }  // namespace
 
 void register_battle(gd::Game& game) {
-    game.addKind<CombatStarter>("CombatStarter");
-    game.addKind<PVPStarter>("PVPStarter");
+    register_combat_starter(game);
+    register_combat_ender(game);
+    register_combat_room(game);
+    register_turn_cont(game);
+    register_battle_window(game);
+    register_enemy(game);
+    register_enemy_attack(game);
     register_battle_player(game);
+    register_template_monsters(game);
+    register_combat_controller(game);
+    register_attack_patterns(game);
+    define_battle_room_setups(game);
     // battle_start is event-queue step 53.
     game.addScript("battle_start", [](gd::Game& g, gd::Instance*, const std::vector<gd::Value>&) {
         battle_start(g);
         return gd::Value(0);
     });
+    // The runner's battle command: the monsters' object numbers, a battle from where the avatar stands.
+    game.addScript("battle_request", [](gd::Game& g, gd::Instance* self, const std::vector<gd::Value>& a) {
+        std::vector<int> monsters;
+        for (const gd::Value& v : a) monsters.push_back(v.i());
+        return gd::Value(battle_request(g, self, monsters) ? 1 : 0);
+    });
     game.addScript("pvp_start", [](gd::Game& g, gd::Instance*, const std::vector<gd::Value>& a) {
         pvp_start(g, arg(a, 0), static_cast<int>(arg(a, 1)));
+        return gd::Value(0);
+    });
+    game.addScript("combat_init", [](gd::Game& g, gd::Instance*, const std::vector<gd::Value>&) {
+        combat_init(g);
         return gd::Value(0);
     });
     game.addScript("heal_player", [](gd::Game& g, gd::Instance*, const std::vector<gd::Value>& a) {

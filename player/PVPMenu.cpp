@@ -76,11 +76,9 @@ void PVPMenu::onStep() {
             publish(g, "", "");
         } else if (ready == 0) {
             if (gd::lower(svc_other_get_string(g, other, "pvpStatusFight")) == gd::lower(svc_self_name(g))) {
-                g.global("lastID") = static_cast<double>(other);
+                // Duels are not built yet: accepting would lead both players into an empty
+                // duel room, so the accept is not sent and the screen only closes.
                 g.global("playable") = 1;
-                svc_p2p_send(g, kPvpAccept, other,
-                             std::vector<gd::Value>{static_cast<double>(svc_session_current(g)),
-                                                    static_cast<double>(svc_self_id(g))});
                 close();
                 return;
             }

@@ -195,7 +195,8 @@ void Player::onStep() {
         if (key_cont(g) && ownKeys) controls();
         scrVelocityPhysics();
     }
-    scrPlayerOptimizeRegion();
+    // No culling in the battle rooms: bullets start far outside the box.
+    if (!in_room(g, "room_combat") && !in_room(g, "room_pvp")) scrPlayerOptimizeRegion();
     scrPlayerLimit();
     scrPlayerAnimation();
 }

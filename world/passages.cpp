@@ -186,10 +186,6 @@ void register_passages(gd::Game& game) {
             .field("path_y", &SecretPassage::path_y)
             .field("sound", &SecretPassage::sound);
     }
-    {
-        auto b = game.addKind<CombatController>("CombatController");
-        b.field("steps", &CombatController::steps).field("category", &CombatController::category);
-    }
 }
 
 }  // namespace gloam

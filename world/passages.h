@@ -57,15 +57,6 @@ public:
     void onUser(int n) override;
 };
 
-// The encounter zone: the avatar counts its steps through every one in the room.
-// Starting the battle belongs to the battle system.
-class CombatController : public gd::Instance {
-public:
-    double steps = 0;
-    int category = 0;
-    void onDraw() override {}
-};
-
 // Removes every text box, typed letter and question box.
 void clear_dialogue(gd::Game& game);
 

@@ -40,8 +40,9 @@ Area areaOf(const Rect& box) { return Area{box.left, box.top, box.right + 1, box
 
 Poly placed(const Instance& i, double px, double py) {
     Poly out;
-    out.reserve(i.maskShape()->poly.size());
-    for (const auto& [x, y] : i.maskShape()->poly) out.emplace_back(px + x * i.image_xscale, py + y * i.image_yscale);
+    const Poly& rel = *i.maskPoly();
+    out.reserve(rel.size());
+    for (const auto& [x, y] : rel) out.emplace_back(px + x, py + y);
     return out;
 }
 
@@ -91,7 +92,7 @@ bool polyPoly(const Poly& p, const Poly& q) {
     return edgesCross(p, q);
 }
 
-bool isPoly(const Instance& i) { return i.maskShape() && i.maskShape()->isPoly(); }
+bool isPoly(const Instance& i) { return i.maskPoly() != nullptr; }
 }  // namespace
 
 namespace collide {

@@ -107,9 +107,11 @@ void Instance::computeMask() const {
     m.mask = mask_index;
     m.xs = image_xscale;
     m.ys = image_yscale;
+    m.angle = image_angle;
     m.shape = maskShape_.get();
     m.has = false;
     m.box = Rect{};
+    m.poly.clear();
     double l, t, r, b;
     if (maskShape_) {
         l = maskShape_->box.left;
@@ -131,6 +133,42 @@ void Instance::computeMask() const {
     }
     m.box = scaledBox(l, t, r, b);
     m.has = true;
+    if (maskShape_ && maskShape_->isPoly())
+        for (const auto& [px, py] : maskShape_->poly) m.poly.emplace_back(px * image_xscale, py * image_yscale);
+    if (image_angle != 0 && std::fmod(image_angle, 360.0) != 0) turnMask(l, t, r, b);
+}
+
+// Turns the mask counter-clockwise (y down) about the origin: the corners of the scaled box,
+// or the scaled polygon, become the polygon and its bounds the box. At a right angle a box
+// stays a box, only its bounds turn.
+void Instance::turnMask(double l, double t, double r, double b) const {
+    MaskCache& m = maskCache_;
+    const double a = image_angle * kPi / 180.0;
+    double c = std::cos(a), s = std::sin(a);
+    const double quarter = std::fmod(std::fabs(image_angle), 90.0);
+    const bool right = m.poly.empty() && (quarter == 0);
+    if (right) {  // exact quarter turns: no rounding dust in the bounds
+        c = std::round(c);
+        s = std::round(s);
+    }
+    if (m.poly.empty())
+        m.poly = {{l * image_xscale, t * image_yscale},
+                  {r * image_xscale, t * image_yscale},
+                  {r * image_xscale, b * image_yscale},
+                  {l * image_xscale, b * image_yscale}};
+    double minX = 0, minY = 0, maxX = 0, maxY = 0;
+    for (size_t k = 0; k < m.poly.size(); ++k) {
+        auto& [px, py] = m.poly[k];
+        const double nx = px * c + py * s, ny = -px * s + py * c;
+        px = nx;
+        py = ny;
+        if (k == 0 || nx < minX) minX = nx;
+        if (k == 0 || nx > maxX) maxX = nx;
+        if (k == 0 || ny < minY) minY = ny;
+        if (k == 0 || ny > maxY) maxY = ny;
+    }
+    m.box = Rect{minX, minY, maxX - 1, maxY - 1};
+    if (right) m.poly.clear();
 }
 
 const SpriteInfo* Instance::spriteInfo() const {

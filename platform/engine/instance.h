@@ -96,8 +96,9 @@ public:
     std::unordered_map<std::string, Value> vars;
 
     // Collision box in room coordinates at the current position (or at (px, py)). The box
-    // and the mask's presence are cached and worked out again when the sprite, mask, scale
-    // or shape changes.
+    // and the mask's presence are cached and worked out again when the sprite, mask, scale,
+    // angle or shape changes. A box turned by image_angle (about the origin) becomes a
+    // polygon whose bounds are the box; at a right angle it stays a box.
     bool hasMask() const {
         if (mask_index == kNoMask) return false;
         refreshMask();
@@ -114,6 +115,12 @@ public:
     // nullptr gives the sprite's box back. mask_index = kNoMask still turns it off.
     void setMaskShape(std::shared_ptr<const MaskShape> shape) { maskShape_ = std::move(shape); }
     const MaskShape* maskShape() const { return maskShape_.get(); }
+    // The polygon mask relative to the position, scaled and turned; nullptr for a plain box.
+    const std::vector<std::pair<double, double>>* maskPoly() const {
+        if (mask_index == kNoMask) return nullptr;
+        refreshMask();
+        return maskCache_.poly.empty() ? nullptr : &maskCache_.poly;
+    }
     // Instances that never move sit in a grid for collision queries (walls).
     bool still() const { return still_; }
     const SpriteInfo* spriteInfo() const;  // sprite_index's row, cached; nullptr when none
@@ -171,15 +178,16 @@ private:
 
     struct MaskCache {
         int sprite = -3, mask = -3;  // never a real value: the first use fills it
-        double xs = 0, ys = 0;
+        double xs = 0, ys = 0, angle = 0;
         const MaskShape* shape = nullptr;
         bool has = false;
         Rect box;  // relative to the position, inclusive edges
+        std::vector<std::pair<double, double>> poly;  // empty: the box is the mask
     };
     void refreshMask() const {
         const MaskCache& m = maskCache_;
         if (m.sprite != sprite_index || m.mask != mask_index || m.xs != image_xscale || m.ys != image_yscale ||
-            m.shape != maskShape_.get())
+            m.angle != image_angle || m.shape != maskShape_.get())
             computeMask();
     }
     void computeMask() const;
@@ -192,8 +200,9 @@ private:
         out = Rect{x + m.left, y + m.top, x + m.right, y + m.bottom};
         return true;
     }
-    bool polygonMask() const { return maskShape_ && maskShape_->isPoly(); }
+    bool polygonMask() const { return maskPoly() != nullptr; }
     Rect scaledBox(double l, double t, double r, double b) const;
+    void turnMask(double l, double t, double r, double b) const;
     mutable MaskCache maskCache_;
     mutable int infoFor_ = -3;
     mutable const SpriteInfo* info_ = nullptr;

@@ -207,6 +207,10 @@ ScriptCommand parseCommand(const std::string& command, int line) {
         size_t k = 1;
         if (k < t.size() && !t[k].quoted && t[k].text.size() > 1 && t[k].text[0] == '@') c.caller = t[k++].text.substr(1);
         for (; k < t.size(); ++k) c.args.push_back(valueOf(t[k]));
+    } else if (cmd == "battle") {
+        need(1, "MONSTER [MONSTER ...]");
+        c.op = ScriptCommand::Battle;
+        for (const Token& m : t) c.args.push_back(valueOf(m));
     } else {
         fail(line, "unknown command " + cmd);
     }
@@ -289,6 +293,11 @@ std::string encodeCommand(const ScriptCommand& c) {
         case ScriptCommand::Create: {
             std::string s = "create " + c.text + " " + num(c.x) + " " + num(c.y);
             for (const auto& [f, v] : c.fields) s += " " + f + "=" + encodeValue(v);
+            return s;
+        }
+        case ScriptCommand::Battle: {
+            std::string s = "battle";
+            for (const Value& v : c.args) s += " " + encodeValue(v);
             return s;
         }
         case ScriptCommand::Call: {

@@ -11,6 +11,7 @@
 //   room NUMBER [X Y]                  a room change, the avatar placed at X Y
 //   create KIND X Y [FIELD=VALUE ...]  an instance, its fields set after its create
 //   call SCRIPT [@KIND] [ARG ...]      a script by name, the first KIND instance as caller
+//   battle MONSTER [MONSTER ...]       a battle against these kinds (names or object numbers)
 // Values are numbers where they read as one, else texts; double quotes keep spaces.
 #include <string>
 #include <utility>
@@ -22,7 +23,7 @@ namespace gd {
 
 struct ScriptCommand {
     enum Op { Down, Up, Press, Type, Mouse, Touch, Untouch, PadConnect, PadDisconnect, PadButton, PadAxis, Set, Room,
-              Create, Call };
+              Create, Call, Battle };
     long long frame = 0;
     int line = 0;  // in its script, 0 for one made in code
     Op op = Down;
@@ -35,7 +36,7 @@ struct ScriptCommand {
     bool hasPlace = false;
     Value value;             // Set
     std::string caller;      // Call: the kind whose first instance is the caller, or empty
-    std::vector<Value> args; // Call
+    std::vector<Value> args; // Call; Battle's monsters
     std::vector<std::pair<std::string, Value>> fields;  // Create
 };
 

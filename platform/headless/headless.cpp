@@ -103,6 +103,19 @@ void HeadlessBackend::apply(Game& game, const ScriptCommand& c) {
             game.callScript(n, c.args, self);
             break;
         }
+        case ScriptCommand::Battle: {
+            // The monsters go on the enemy list and the battle starts as a starter starts it.
+            std::vector<Value> numbers;
+            for (const Value& m : c.args) {
+                const Kind* k = m.isNumber() ? game.kindByNumber(m.i()) : game.kind(m.text());
+                if (!k || k->number < 0) fail("no monster kind " + m.str());
+                numbers.emplace_back(k->number);
+            }
+            int n = game.scriptNumber("battle_request");
+            if (n < 0 || !game.hasScript(n)) fail("this build has no battles");
+            game.callScript(n, numbers, nullptr);
+            break;
+        }
     }
 }
 

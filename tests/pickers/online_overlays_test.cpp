@@ -193,7 +193,7 @@ TEST_F(onlineOverlays, ChallengeThenWithdrawThenClose) {
     EXPECT_EQ(a.g().global("playable").num(), 1);
 }
 
-TEST_F(onlineOverlays, EnterOnTheChallengerAccepts) {
+TEST_F(onlineOverlays, EnterOnTheChallengerClosesWithoutAcceptingUntilDuelsExist) {
     Client& a = open();
     Client& b = open();
     login(a, "alice");
@@ -207,20 +207,15 @@ TEST_F(onlineOverlays, EnterOnTheChallengerAccepts) {
     challenge(a, "BOBBY");
     a.tap("ENTER");
     EXPECT_EQ(pvp(a), nullptr);
-    EXPECT_EQ(a.g().global("lastID").integer(), svc_self_id(b.g()));
     EXPECT_EQ(a.g().global("playable").num(), 1);
+    // A ping sent after the Enter arrives after anything the Enter sent.
+    svc_p2p_send(a.g(), 102, svc_self_id(b.g()), std::vector<gd::Value>{});
     ASSERT_TRUE(until([&] {
         for (auto& m : b.p2p)
-            if (m[0].i() == kPvpAccept) return true;
+            if (m[0].i() == 102) return true;
         return false;
     }));
-    for (auto& m : b.p2p)
-        if (m[0].i() == kPvpAccept) {
-            ASSERT_EQ(m.size(), 4u);
-            EXPECT_EQ(m[1].integer(), svc_self_id(a.g()));
-            EXPECT_EQ(m[2].integer(), svc_session_current(a.g()));
-            EXPECT_EQ(m[3].integer(), svc_self_id(a.g()));
-        }
+    for (auto& m : b.p2p) EXPECT_NE(m[0].i(), kPvpAccept);
     // A name nobody has, or nobody in this room, only clears the published values.
     challenge(a, "nobody");
     a.tap("ENTER");
