@@ -151,7 +151,10 @@ void Enemy::onDestroy() {
                 break;
             }
     if (drop == 1)
-        if (auto* drops = list_of(g, "drops")) drops->push_back(gd::Value(dropItem));
+        if (auto* drops = list_of(g, "drops")) {
+            const gd::Value item{dropItem};
+            drops->push_back(item);
+        }
     g.global("lastName") = name;
 }
 

@@ -86,7 +86,10 @@ bool battle_request(gd::Game& g, gd::Instance* starter, const std::vector<int>& 
     if (global_int(g, "gameState") != 0) return false;
     auto* list = list_of(g, "enemyList");
     if (!list) return false;
-    for (int m : monsters) list->push_back(gd::Value(m));
+    for (int m : monsters) {
+        const gd::Value number{static_cast<double>(m)};
+        list->push_back(number);
+    }
     battle_start(g);
     scr_talk_after_combat(g, starter);
     return true;

@@ -1,7 +1,6 @@
 #include "battle/battle_texts.h"
 
 #include "battle/Enemy.h"
-
 #include "core/GlobalCont.h"
 #include "core/core_util.h"
 #include "platform/service/svc.h"

@@ -64,3 +64,4 @@ void BM_BattleRoom(benchmark::State& state) {
 BENCHMARK(BM_BattleRoom)->Arg(500)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
+BENCHMARK_MAIN();

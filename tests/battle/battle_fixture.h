@@ -15,15 +15,6 @@
 
 namespace battle_test {
 
-// Until the battle's heart is part of the build, a bare one: the turn controller needs a
-// heart to exist, and bullets need its mask.
-class HeartStandIn : public gd::Instance {
-public:
-    int active = 0;
-    int currentState = 0;
-    void onCreate() override { mask_index = game().spriteNumber("sprHeartMask"); }
-};
-
 inline gd::test::Options noStart() {
     gd::test::Options o;
     o.start = false;
@@ -36,10 +27,6 @@ public:
     gd::Game& g = t.game();
 
     BattleGame() {
-        if (!g.kind("PlayerHeart"))
-            g.addKind<HeartStandIn>("PlayerHeart", "", 256)
-                .field("active", &HeartStandIn::active)
-                .field("currentState", &HeartStandIn::currentState);
         g.setFirstRoom(23);
         g.start();
         for (const char* k : {"GlobalCont", "KeyCont", "Event"})

@@ -59,8 +59,11 @@ TEST(battleEncounter, FrequentModeFromTheFirstStepToTheFirstMenuFrame) {
     at(38);
     EXPECT_EQ(starter()->phase, 3);
     EXPECT_EQ(starter()->x, starter()->targetX);
-    at(53);
+    at(52);
     EXPECT_EQ(g.roomIndex(), 69);
+    at(53);  // the room changes at the end of frame 53
+    EXPECT_EQ(g.roomIndex(), b.room("room_combat"));
+    EXPECT_FALSE(g.exists("CombatStarter"));
     at(54);
     ASSERT_EQ(g.roomIndex(), b.room("room_combat"));
     EXPECT_EQ(g.global("encounter").num(), 0);
@@ -172,18 +175,22 @@ TEST(battleStart, ARequestWhileABattleRunsLeavesNoMonsterAndNoAfterBattleStep) {
     gd::Game& g = b.g;
     b.enter(30, 200, 180);
     Player* p = b.player();
-    ASSERT_TRUE(battle_request(g, p, {b.kindNumber("Dummy")}));
-    const int queued = event_queue_size(g);
+    const gd::Value dummy{static_cast<double>(b.kindNumber("Dummy"))};
+    b.enemyList().push_back(dummy);
+    battle_start(g);
+    ASSERT_EQ(g.global("gameState").num(), 1);
     // Directly, during the transition.
     EXPECT_FALSE(battle_request(g, p, {b.kindNumber("Wobbrel")}));
     EXPECT_EQ(b.enemyList().size(), 1u);
-    EXPECT_EQ(event_queue_size(g), queued);
+    EXPECT_EQ(event_queue_size(g), 0);
     // Queued behind a text box: the appended monster and the after-battle entry go.
-    b.enemyList().push_back(gd::Value(b.kindNumber("Pimmow")));
+    const gd::Value pimmow{static_cast<double>(b.kindNumber("Pimmow"))};
+    b.enemyList().push_back(pimmow);
     scr_add_battle_event(g, p);
+    ASSERT_EQ(event_queue_size(g), 2);
     g.first<Event>()->onUser(0);  // the queue runs its next entry, the refused request
     EXPECT_EQ(b.enemyList().size(), 1u);
-    EXPECT_EQ(event_queue_size(g), queued);
+    EXPECT_EQ(event_queue_size(g), 0);
     ASSERT_TRUE(b.runToBattle());
     EXPECT_EQ(g.count<Enemy>(), 1);
     EXPECT_EQ(g.first<Enemy>()->name, "Dummy");

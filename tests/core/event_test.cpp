@@ -61,14 +61,15 @@ TEST(coreEventQueue, EntriesWaitInTheBattleRoomAndResumeBackInTheOverworld) {
     FadeSwitchSequence(g, r2, 0, 0, 0.5);
     q.t.run(2);
     ASSERT_EQ(q.rooms.back(), "room_ruins_puzzle2");
-    // A talker of room 2 starts a battle behind the running fade in; a door follows.
+    q.t.run(3);  // the fade in is over: nothing asks the queue during the encounter transition
+    // A talker of room 2 starts a battle; a door follows.
     auto* talker = g.first<AfterBattle>();
     ASSERT_NE(talker, nullptr);
     const int talkerId = talker->id();
     scr_add_battle_event(g, talker);
     FadeSwitchSequence(g, r1, 0, 0, 0.5);  // its request runs the battle at once
     EXPECT_EQ(g.global("gameState").num(), 1);
-    EXPECT_TRUE(q.t.runUntilRoom(room_no(q.t, "room_combat"), 3));
+    EXPECT_TRUE(q.t.runUntilRoom(room_no(q.t, "room_combat"), 60));  // after the encounter transition
     EXPECT_EQ(global_cont(g)->player_room, r2);
     EXPECT_EQ(event_queue_size(g), 4);  // triggerEntityEvent, then the door's three
     q.t.run(10);
