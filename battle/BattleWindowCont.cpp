@@ -119,7 +119,8 @@ void border_draw(gd::Game& g, double alpha, double x1, double y1, double x2, dou
     const Piece pieces[] = {{x1, y1, 0, x2 - x1, t},   {x2, y1, 270, y2 - y1, t}, {x2, y2, 180, x2 - x1, t},
                             {x1, y2, 90, y2 - y1, t},  {x2, y1, 0, t, t},         {x1, y1, 90, t, t},
                             {x1, y2, 180, t, t},       {x2, y2, 270, t, t}};
-    for (const Piece& p : pieces) g.drawSpriteExt(line, 0, p.x, p.y, p.len, p.thick, p.angle, gd::kWhite, alpha);
+    // A negative height lays each piece on the outer side of its edge, off the box's inside.
+    for (const Piece& p : pieces) g.drawSpriteExt(line, 0, p.x, p.y, p.len, -p.thick, p.angle, gd::kWhite, alpha);
 }
 
 void shake_battle_window(gd::Game& g, double n) {

@@ -56,7 +56,7 @@ void CombatEnder::onDrawEnd() {
     gd::Game& g = game();
     const gd::View& v = g.view(0);
     const double a = coverOpacity < 0 ? 0 : (coverOpacity > 1 ? 1 : coverOpacity);
-    g.drawSpriteExt(g.spriteNumber("sprScreenCover"), 0, v.x, v.y, v.w, v.h, 0, gd::kWhite, a);
+    g.drawSpriteExt(g.spriteNumber("sprScreenCover"), 0, v.x, v.y, v.w, v.h, 0, gd::kBlack, a);
 }
 
 void CombatEnder::describe(gd::KindBuilder<CombatEnder>& b) {
