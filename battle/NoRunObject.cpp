@@ -2,6 +2,7 @@
 
 #include "battle/PlayerHeart.h"
 #include "battle/battle_texts.h"
+#include "battle/TurnCont.h"
 #include "core/core_util.h"
 
 namespace gloam {
@@ -17,7 +18,7 @@ void NoRunObject::onStep() {
     gd::Game& g = game();
     if (any_of(g, "TextBox")) return;
     destroy();
-    call_if(g, "advanceTurn");
+    advanceTurn(g);
 }
 
 }  // namespace gloam

@@ -4,6 +4,7 @@
 #include "battle/PlayerAttackGhost.h"
 #include "battle/battle_patterns.h"
 #include "battle/battle_texts.h"
+#include "battle/TurnCont.h"
 #include "core/core_util.h"
 
 namespace gloam {
@@ -57,7 +58,7 @@ void PlayerAttackCont::onStep() {
         image_alpha -= 0.05;
         if (image_alpha < 0.01) {
             destroy();
-            if (duel) call_if(g, "advanceTurn");
+            if (duel) advanceTurn(g);
         }
     }
 }

@@ -1,5 +1,6 @@
 #include "battle/PlayerItemCont.h"
 
+#include "battle/TurnCont.h"
 #include "core/core_util.h"
 
 namespace gloam {
@@ -7,7 +8,7 @@ namespace gloam {
 void PlayerItemCont::onStep() {
     gd::Game& g = game();
     if (any_of(g, "TextBox")) return;
-    call_if(g, "advanceTurn");
+    advanceTurn(g);
     destroy();
 }
 

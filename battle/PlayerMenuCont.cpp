@@ -13,6 +13,7 @@
 #include "battle/battle_texts.h"
 #include "core/GlobalCont.h"
 #include "core/KeyCont.h"
+#include "battle/TurnCont.h"
 #include "core/core_util.h"
 #include "core/draw_helpers.h"
 #include "core/game_lists.h"
@@ -364,7 +365,7 @@ void PlayerMenuCont::mercy() {
                     svc_p2p_send(g, kPvpSpareEnd, opponent, std::vector<gd::Value>{});
                 } else {
                     svc_p2p_send(g, kPvpSpareOffer, opponent, std::vector<gd::Value>{});
-                    call_if(g, "advanceTurn");
+                    advanceTurn(g);
                 }
             }
             return;
@@ -379,7 +380,7 @@ void PlayerMenuCont::mercy() {
             remove_battle_texts(g);
             g.create<VictoryObject>();
         } else {
-            call_if(g, "advanceTurn");
+            advanceTurn(g);
         }
         return;
     }

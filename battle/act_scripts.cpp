@@ -7,6 +7,7 @@
 #include "battle/battle.h"
 #include "battle/battle_texts.h"
 #include "battle/register_battle_player.h"
+#include "battle/TurnCont.h"
 #include "core/core_util.h"
 #include "core/text/TextBox.h"
 
@@ -44,7 +45,7 @@ const Act kActs[] = {
     {"act_skipturn",
      [](gd::Game& g, gd::Instance*) {
          remove_battle_texts(g);
-         call_if(g, "advanceTurn");
+         advanceTurn(g);
      }},
     {"act_pvptalk",
      [](gd::Game& g, gd::Instance*) {

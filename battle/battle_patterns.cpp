@@ -1,81 +1,21 @@
 #include "battle/battle_patterns.h"
 
-#include <algorithm>
-#include <vector>
-
 #include "battle/EnemyHealthBar.h"
 #include "battle/HeartGib.h"
 #include "battle/PlayerAttackCont.h"
 #include "battle/PlayerHeart.h"
 #include "battle/PlayerMenuCont.h"
+#include "battle/attack_patterns.h"
 #include "battle/battle_texts.h"
-#include "core/core_util.h"
 
 namespace gloam {
 
-namespace {
-
-// Runs a pattern's moments on its owner at their frames. Stands in for the monsters'
-// pattern runner until the player's patterns are registered there.
-class PatternClock : public gd::Instance {
-public:
-    int owner = -1;
-    int pattern = -1;  // index in kPatterns
-    int moment = 0;
-    int frames = 0;
-    void onStep() override;
-};
-
-struct PatternDef {
-    const char* name;
-    const int* times;
-    int moments;
-    void (*run)(gd::Game&, gd::Instance&, int);
-};
-
-void flee_moment(gd::Game& g, gd::Instance& self, int moment) {
-    (void)g;
-    if (auto* menu = dynamic_cast<PlayerMenuCont*>(&self)) menu->flee_step(moment);
-}
-
-const PatternDef kPatterns[] = {
-    {"enemy_take_damage", pattern_times::kTakeDamage, 2, enemy_take_damage_moment},
-    {"flee", pattern_times::kFlee, 2, flee_moment},
-    {"player_death", pattern_times::kDeath, 2, player_death_moment},
-};
-
-void PatternClock::onStep() {
-    gd::Game& g = game();
-    gd::Instance* o = g.find(owner);
-    if (!o) {
-        destroy();
-        return;
-    }
-    const PatternDef& p = kPatterns[pattern];
-    ++frames;
-    while (moment < p.moments && frames >= p.times[moment]) {
-        const int m = moment++;
-        p.run(g, *o, m);
-        if (!g.find(owner)) break;
-    }
-    if (moment >= p.moments) destroy();
-}
-
-}  // namespace
-
-void register_pattern_clock(gd::Game& game) { game.addKind<PatternClock>("PatternClock"); }
-
-void run_battle_pattern(gd::Game& game, gd::Instance& self, std::string_view pattern) {
-    for (auto* c : game.all<PatternClock>())
-        if (c->owner == self.id()) c->destroy();  // a pattern restarts from its first moment
-    for (int k = 0; k < static_cast<int>(std::size(kPatterns)); ++k)
-        if (pattern == kPatterns[k].name) {
-            auto* c = game.create<PatternClock>();
-            if (!c) return;
-            c->owner = self.id();
-            c->pattern = k;
-            return;
-        }
+void run_battle_pattern(gd::Game& game, gd::Instance& self, std::string_view name) {
+    const int number = name == "enemy_take_damage" ? pattern::enemy_take_damage
+                       : name == "flee"            ? pattern::flee
+                       : name == "player_death"    ? pattern::player_death
+                                                   : -1;
+    if (number >= 0) pattern_start(game, self, number);
 }
 
 void enemy_take_damage_moment(gd::Game& g, gd::Instance& self, int moment) {
@@ -127,6 +67,21 @@ void player_death_moment(gd::Game& g, gd::Instance& self, int moment) {
         return;
     }
     g.create("GameOver");
+}
+
+void register_player_patterns(gd::Game& game) {
+    auto moment = [&game](const char* name, void (*fn)(gd::Game&, gd::Instance&, int), int n) {
+        add_moment_action(game, name, [fn, n](gd::Game& g, gd::Instance& self, const PatternMoment&) { fn(g, self, n); });
+    };
+    moment("take_damage_slash", enemy_take_damage_moment, 0);
+    moment("take_damage_hit", enemy_take_damage_moment, 1);
+    moment("death_shards", player_death_moment, 0);
+    moment("death_game_over", player_death_moment, 1);
+    auto flee = [](gd::Game&, gd::Instance& self, int n) {
+        if (auto* menu = dynamic_cast<PlayerMenuCont*>(&self)) menu->flee_step(n);
+    };
+    moment("flee_escape", flee, 0);
+    moment("flee_leave", flee, 1);
 }
 
 }  // namespace gloam

@@ -41,8 +41,7 @@ void set_monster_act_text(gd::Instance* monster, int row, const std::string& tex
 }
 
 void set_monster_responses(gd::Instance* monster, const std::vector<std::string>& lines) {
-    if (!monster) return;
-    for (size_t k = 0; k < lines.size(); ++k) monster->set("response", gd::Value(lines[k]), static_cast<int>(k));
+    if (auto* e = dynamic_cast<Enemy*>(monster)) e->response = lines;
 }
 
 void run_act_script(gd::Game& game, int number, gd::Instance* monster) {

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string>
 
+#include "battle/BattleWindowCont.h"
 #include "battle/HPGib.h"
 #include "battle/PlayerHeart.h"
 #include "battle/PlayerMenuCont.h"
@@ -48,7 +49,7 @@ void damage_player(gd::Game& g, double n) {
     PlayerHeart* heart = player_heart(g);
     if (n == 0 || !menu || (heart && heart->state == 1)) return;
     g.playSound("sndPlayerHurt");
-    call_if(g, "shake_battle_window", {gd::Value(4)});
+    shake_battle_window(g, 4);
     const double dealt = n - menu->def;
     if (dealt < 1) {
         menu->hp -= 1;

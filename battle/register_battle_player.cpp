@@ -38,7 +38,7 @@ void register_battle_player(gd::Game& game) {
     game.addKind<PlayerItemCont>("PlayerItemCont");
     game.addKind<NoRunObject>("NoRunObject");
     game.addDescribed<VictoryObject>("VictoryObject");
-    register_pattern_clock(game);
+    register_player_patterns(game);
     register_act_scripts(game);
 }
 
