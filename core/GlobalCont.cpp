@@ -225,6 +225,9 @@ void Escape::onDrawGuiEnd() {
 
 // ---- Camera -------------------------------------------------------------------
 
+// It lives from the first player load on, across every room change.
+void Camera::onCreate() { persistent = true; }
+
 void Camera::onStep() {
     gd::View& v = game().view(0);
     v.hborder = v.w / 2;

@@ -45,6 +45,7 @@ public:
 
 class Camera : public gd::Instance {
 public:
+    void onCreate() override;
     void onStep() override;
 };
 

@@ -13,6 +13,8 @@ public:
 
     void onCreate() override;
     void onStep() override;
+    // Placed without a sprite or mask, it still needs an area the avatar's probe can find.
+    void onRoomStart() override;
 };
 
 }  // namespace gloam

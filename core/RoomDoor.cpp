@@ -23,7 +23,7 @@ void RoomDoor::arrivalPoint(const gd::Instance* player) {
 }
 
 void Pathway::onCollision(gd::Instance& other) {
-    if (!other.isA("Player")) return;
+    if (!other.isA("Player") || game().roomChangePending()) return;
     player_stop(game());
     if (triggered) return;
     triggered = 1;
@@ -32,7 +32,7 @@ void Pathway::onCollision(gd::Instance& other) {
 }
 
 void Shopway::onCollision(gd::Instance& other) {
-    if (!other.isA("Player")) return;
+    if (!other.isA("Player") || game().roomChangePending()) return;
     gd::Game& g = game();
     player_stop(g);
     if (triggered) return;
@@ -49,7 +49,7 @@ void Shopway::onCollision(gd::Instance& other) {
 }
 
 void Saveway::onCollision(gd::Instance& other) {
-    if (!other.isA("Player") || triggered) return;
+    if (!other.isA("Player") || triggered || game().roomChangePending()) return;
     triggered = 1;
     gd::Game& g = game();
     if (g.callScript("zov_player_ini_read", {gd::Value("Basic Stat"), gd::Value("Team"), gd::Value(0)}).num() == 0) {
@@ -59,7 +59,7 @@ void Saveway::onCollision(gd::Instance& other) {
 }
 
 void Resetway::onCollision(gd::Instance& other) {
-    if (!other.isA("Player") || triggered) return;
+    if (!other.isA("Player") || triggered || game().roomChangePending()) return;
     triggered = 1;
     gd::Game& g = game();
     other.destroy();

@@ -1,5 +1,6 @@
 #pragma once
-// Invisible trigger areas between rooms; each fires at most once per visit.
+// Invisible trigger areas between rooms; each fires at most once per visit, and none while a
+// room change is pending (the avatar may already stand at its arrival point, on another door).
 #include <string>
 
 #include "platform/engine/game.h"

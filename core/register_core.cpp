@@ -22,7 +22,7 @@ void register_core(gd::Game& game) {
     a.expectRows("rooms.json", a.rooms.size(), 365);
     a.expectRows("patterns.json", a.patterns.size(), 43);
     a.expectRows("fonts.json", a.fonts.size(), 17);
-    a.expectRows("sprites.json", a.sprites.size(), 1200);  // with the battle bar, cursor, Miss, Slice and HP bar
+    a.expectRows("sprites.json", a.sprites.size(), 1201);  // with the battle bar, cursor, Miss, Slice and HP bar, and the save point
     a.expectRows("sounds.json", a.sounds.size(), 115);
     { auto b = game.addKind<GlobalCont>("GlobalCont"); GlobalCont::describe(b); }
 

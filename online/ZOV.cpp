@@ -98,7 +98,7 @@ void CrashController::onAlarm(int n) {
     gd::Game& g = game();
     if (g.kind("effBlackToFade")) {
         gd::Instance* fade = g.create("effBlackToFade");
-        if (fade && fade->alive()) fade->set("colour", static_cast<double>(rgb(10, 13, 22)));
+        if (fade && fade->alive()) fade->set("color", static_cast<double>(rgb(10, 13, 22)));
     }
     svc_logout(g);
     goTo(g, "room_zov");

@@ -74,7 +74,15 @@ void draw_panel(gd::Game& g, const gd::Instance& self, const std::string& headin
     g.drawTextColour(cx, self.y + h / 2, text, gd::kWhite, 1);
     if (!g.isAndroid()) {
         g.setFont("bit_overworld");
-        g.drawTextColour(cx, self.y + h + 12, "(Presiona [enter] para enviar y [esc] para cerrar el chat)", gd::kWhite, 1);
+        // Below the panel, but on the screen: the 320x240 overlay has no room for it under a
+        // panel at y 170, so there it keeps to the bottom edge; too wide a line wraps.
+        std::string hint = "(Presiona [enter] para enviar y [esc] para cerrar el chat)";
+        const double ow = g.overlayWidth(), oh = g.overlayHeight();
+        if (g.textWidth(hint) > ow - 4) hint = string_wordwrap_width(g, hint, ow - 4, "#", true);
+        const double hw = g.textWidth(hint), hh = g.textHeight(hint);
+        const double hx = std::clamp(cx, hw / 2, std::max(hw / 2, ow - hw / 2));
+        const double hy = std::min(self.y + h + 12, oh - hh / 2);
+        g.drawTextColour(hx, hy, hint, gd::kWhite, 1);
     }
     g.setHAlign(gd::HAlign::Left);
     g.setVAlign(gd::VAlign::Top);

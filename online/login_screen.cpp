@@ -168,6 +168,9 @@ void LoginUsername::onEndStep() {
             // A click on a field while a login runs focuses it; that must not start a second login.
             const std::string user = g.global("username").str();
             if (global_int(g, "editable") == 1 && svc_account_exists(g, user) == 1) {
+                // Everything typed before the Enter counts, also what the password field
+                // (which updates after this one) has not read yet.
+                if (LoginPassword* pw = g.first<LoginPassword>()) secrets(g).password = pw->takeTyped();
                 const std::string pass = secrets(g).password;
                 g.global("username") = "";
                 secrets(g).password.clear();
@@ -197,15 +200,22 @@ void LoginPassword::onCreate() {
     text.clear();
 }
 
+const std::string& LoginPassword::takeTyped() {
+    gd::Game& g = game();
+    gd::Input& in = g.input();
+    if (global_int(g, "focus2") == 1 && global_int(g, "editable") == 1) {
+        if (follows(text, in.pressed(gd::vk::Backspace))) text = in.keyboardString;
+        else in.keyboardString = text;
+    }
+    return text;
+}
+
 void LoginPassword::onEndStep() {
     gd::Game& g = game();
     gd::Input& in = g.input();
     secrets(g).password = text;
     const bool focused = global_int(g, "focus2") == 1;
-    if (focused && global_int(g, "editable") == 1) {
-        if (follows(text, in.pressed(gd::vk::Backspace))) text = in.keyboardString;
-        else in.keyboardString = text;
-    }
+    takeTyped();
     shown = stars(text);
     drawsCaret = focused;
     if (focused) blink();

@@ -45,6 +45,9 @@ class LoginPassword : public LoginField {
 public:
     void onCreate() override;
     void onEndStep() override;
+    // Takes what was typed into the focused, editable field (the 30-character rule); the
+    // same text however often it is called in a frame.
+    const std::string& takeTyped();
 };
 
 class AndroidUsername : public LoginField {

@@ -15,12 +15,7 @@ namespace gloam {
 void obj_save_point::onCreate() {
     Interactible::onCreate();
     gd::Game& g = game();
-    if (sprite_index == gd::kNoSprite) {
-        // Without its own picture it still needs an area the avatar's probe can find.
-        const int own = g.spriteNumber("sprSavePoint");
-        if (own >= 0) sprite_index = own;
-        else mask_index = g.spriteNumber("sprDoor");
-    }
+    if (sprite_index == gd::kNoSprite) sprite_index = g.spriteNumber("sprSavePoint");
     image_speed = 0.2;
 }
 
@@ -56,6 +51,7 @@ std::string obj_save_dialog::timeText() const {
 }
 
 void obj_save_dialog::onCreate() {
+    Layer::onCreate();
     gd::Game& g = game();
     const double id = std::floor(zov_player_ini_read(g, "Pos", "ID", 0).num());
     const double room = zov_loadroom(g, id, "room");
@@ -71,7 +67,7 @@ void obj_save_dialog::onCreate() {
     c_select = gd::kWhite;
 }
 
-void obj_save_dialog::close() {
+void obj_save_dialog::closeDialog() {
     game().global("playable") = 1;
     destroy();
 }
@@ -79,14 +75,14 @@ void obj_save_dialog::close() {
 void obj_save_dialog::onStep() {
     gd::Game& g = game();
     bool closing = false;
-    if (key_pressed(g, InputAction::secondary)) closing = true;
-    if (key_pressed(g, InputAction::left) || key_pressed(g, InputAction::right)) {
+    if (pressed(InputAction::secondary)) closing = true;
+    if (pressed(InputAction::left) || pressed(InputAction::right)) {
         if (select == 0 || select == 1) {
             select = 1 - select;
             g.playSound("sndOptionMove");
         }
     }
-    if (key_pressed(g, InputAction::primary)) {
+    if (pressed(InputAction::primary)) {
         if (select == 1 || select == 3) {
             closing = true;
         } else if (select == 0) {
@@ -104,7 +100,7 @@ void obj_save_dialog::onStep() {
             if (GlobalCont* gc = global_cont(g)) gc->hp = gc->maxHP;
         }
     }
-    if (closing) close();
+    if (closing) closeDialog();
 }
 
 void obj_save_dialog::onDrawGui() {

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "core/Interactible.h"
+#include "core/Layer.h"
 
 namespace gloam {
 
@@ -17,7 +18,8 @@ public:
     void onUser(int n) override;  // 0: interact
 };
 
-class obj_save_dialog : public gd::Instance {
+// A layer: it reads only presses that begin after it opened, never the one that opened it.
+class obj_save_dialog : public Layer {
 public:
     // Its dumped fields and settings.
     static void describe(gd::KindBuilder<obj_save_dialog>& b);
@@ -37,7 +39,7 @@ public:
     std::string timeText() const;
 
 private:
-    void close();
+    void closeDialog();
 };
 
 }  // namespace gloam

@@ -219,9 +219,8 @@ void zov_p2p(gd::Game& game, int message, std::int64_t sender, const std::vector
         if (svc_other_admin_rights(g, sender) == 0 || teleportFreeRoom(g)) return;
         gd::Instance* p = find_player(g);
         if (!p) return;
-        // The answer goes to whoever asked, whatever the argument names.
-        svc_p2p_send(g, peer::tp_goto, sender, p->x, p->y, static_cast<double>(g.roomIndex()),
-                     static_cast<double>(self));
+        // The answer goes to whoever asked, whatever the argument names; it carries the argument back.
+        svc_p2p_send(g, peer::tp_goto, sender, p->x, p->y, static_cast<double>(g.roomIndex()), numArg(args, 0));
         return;
     }
     case peer::tp_goto: {

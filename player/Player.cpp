@@ -352,6 +352,7 @@ void Player::describe(gd::KindBuilder<Player>& b) {
         .field("auto_left", &Player::auto_left)
         .field("auto_right", &Player::auto_right)
         .field("onlineState", &Player::onlineState)
+        .field("pvpStatus", &Player::pvpStatus)
         .field("playerName", &Player::playerName)
         .field("NameColor", &Player::NameColor)
         .field("Role2", &Player::Role2)

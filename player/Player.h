@@ -25,6 +25,7 @@ public:
     int auto_down = 0, auto_up = 0, auto_left = 0, auto_right = 0;
     // Online and name tag.
     std::string onlineState = "normal";
+    std::string pvpStatus;  // the name tag's challenge marker; the own avatar's stays empty
     std::string playerName;
     double NameColor = 16777215;
     std::string Role2;

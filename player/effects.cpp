@@ -76,7 +76,20 @@ void Cursor::onDrawGui() {
 
 // ---- trapdoor -------------------------------------------------------------------
 
+namespace {
+// A trapdoor placed without a sprite or mask of its own still needs an area the avatar can
+// touch: the 20x20 box of the doors, from its position (after its settings, at room start
+// or its first update).
+void give_touch_area(gd::Instance& trap) {
+    if (trap.sprite_index == gd::kNoSprite && trap.mask_index == gd::kNoSprite)
+        trap.mask_index = trap.game().spriteNumber("sprDoor");
+}
+}  // namespace
+
+void obj_ruins_trap::onRoomStart() { give_touch_area(*this); }
+
 void obj_ruins_trap::onStep() {
+    give_touch_area(*this);
     gd::Game& g = game();
     Player* p = g.first<Player>();
     if (!p) return;
@@ -126,7 +139,10 @@ void obj_ruins_trap::describe(gd::KindBuilder<obj_ruins_trap>& b) {
         .field("playerY", &obj_ruins_trap::playerY);
 }
 
+void obj_ruins_trap_back::onRoomStart() { give_touch_area(*this); }
+
 void obj_ruins_trap_back::onStep() {
+    give_touch_area(*this);
     gd::Game& g = game();
     Player* p = g.first<Player>();
     if (!p) return;

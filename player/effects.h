@@ -32,6 +32,7 @@ public:
     int already = 0, alreadyalready = 0, delay = 0;
     double xOffset = 0, playerY = 0;
     bool turned = false;  // turned once in this fall
+    void onRoomStart() override;
     void onStep() override;
     void onDraw() override;
     static void describe(gd::KindBuilder<obj_ruins_trap>& b);
@@ -42,6 +43,7 @@ class obj_ruins_trap_back : public gd::Instance {
 public:
     double target = 110;
     int already = 0;
+    void onRoomStart() override;
     void onStep() override;
     static void describe(gd::KindBuilder<obj_ruins_trap_back>& b);
 };

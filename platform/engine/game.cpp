@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
@@ -34,6 +35,12 @@ const FieldDef* Kind::field(std::string_view n) const {
         for (const FieldDef& f : k->fields)
             if (f.name == n) return &f;
     return nullptr;
+}
+
+bool Kind::takesFreeFields() const {
+    for (const Kind* k = this; k; k = k->parent)
+        if (k->freeFields) return true;
+    return false;
 }
 
 std::vector<const FieldDef*> Kind::allFields() const {
@@ -104,6 +111,14 @@ const Kind* Game::lookUpKind(std::string_view name) const {
     if (it == kindByName_.end()) return nullptr;
     kindMemo_[memoSlot(name)] = KindMemo{name.data(), name.size(), it->second};
     return it->second;
+}
+
+void Game::undeclaredField(const Kind& k, std::string_view name) {
+    std::string entry = k.name + "." + std::string(name);
+    if (std::find(undeclared_.begin(), undeclared_.end(), entry) != undeclared_.end()) return;
+    undeclared_.push_back(entry);
+    std::fprintf(stderr, "undeclared field written: %s (the kind %s declares no field %.*s)\n", entry.c_str(),
+                 k.name.c_str(), static_cast<int>(name.size()), name.data());
 }
 
 const Kind* Game::kindByNumber(int number) const {

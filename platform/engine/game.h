@@ -92,6 +92,14 @@ public:
     }
     const Kind* kindByNumber(int number) const;
     template <class T> const Kind* kindOf() const;
+    // A field written by name that the instance's kind does not declare (a misspelt or
+    // another kind's name) is kept as a free value; with the check on (debug builds and
+    // the tests) it is also reported on standard error, once per kind and name.
+    void setFieldCheck(bool on) { fieldCheck_ = on; }
+    bool fieldCheck() const { return fieldCheck_; }
+    void undeclaredField(const Kind& k, std::string_view name);
+    const std::vector<std::string>& undeclaredFields() const { return undeclared_; }  // "kind.name"
+
     const std::vector<std::unique_ptr<Kind>>& kinds() const { return kinds_; }
 
     // ---- instances ----------------------------------------------------------
@@ -363,6 +371,12 @@ private:
     std::mt19937_64 rng_;
     Scripts scripts_{*this};
     std::vector<std::string> debugLog_;
+#ifdef NDEBUG
+    bool fieldCheck_ = false;
+#else
+    bool fieldCheck_ = true;
+#endif
+    std::vector<std::string> undeclared_;
     std::unordered_map<std::type_index, std::shared_ptr<void>> ext_;
 };
 

@@ -95,6 +95,7 @@ void Instance::set(std::string_view name, const Value& v, int index) {
     } else if (const FieldDef* f = kind_->field(name)) {
         f->set(*this, v, index);
     } else {
+        if (game_->fieldCheck() && !kind_->takesFreeFields()) game_->undeclaredField(*kind_, name);
         std::string key(name);
         if (index >= 0) key += "[" + std::to_string(index) + "]";
         vars[key] = v;

@@ -44,7 +44,9 @@ Instance* InstanceStore::create(std::string_view kindName, double x, double y) {
         game_.debug("create: unknown object kind " + std::string(kindName));
         return nullptr;
     }
-    return spawn(*k, x, y, nextId_++, true);
+    Instance* inst = spawn(*k, x, y, nextId_++, true);
+    game_.rooms().followCreated(*inst);
+    return inst;
 }
 
 Instance* InstanceStore::createByNumber(int number, double x, double y) {
@@ -53,7 +55,9 @@ Instance* InstanceStore::createByNumber(int number, double x, double y) {
         game_.debug("create: unknown object number " + std::to_string(number));
         return nullptr;
     }
-    return spawn(*k, x, y, nextId_++, true);
+    Instance* inst = spawn(*k, x, y, nextId_++, true);
+    game_.rooms().followCreated(*inst);
+    return inst;
 }
 
 Instance* InstanceStore::find(int id) const {

@@ -30,6 +30,7 @@ public:
     bool still = false;                    // its instances never move: collisions find them in a grid
     int slot = -1;                         // its place in the game's per-kind instance lists
     std::vector<std::string> contacts;     // kinds whose overlap calls onCollision
+    bool freeFields = false;               // takes fields by name that it does not declare
     std::vector<FieldDef> fields;          // declared here (parents' are searched too)
     std::vector<const Kind*> descendants;  // itself and every kind derived from it
     std::function<std::unique_ptr<Instance>()> factory;
@@ -37,6 +38,7 @@ public:
 
     bool isA(const Kind& other) const;
     const FieldDef* field(std::string_view n) const;  // searches parents
+    bool takesFreeFields() const;                      // itself or a parent
     // Every field name declared on this kind and its parents (for the dump).
     std::vector<const FieldDef*> allFields() const;
 };
@@ -98,6 +100,8 @@ public:
     // Instances of this kind (not of derived kinds) never move once created: walls.
     KindBuilder& still() { k_.still = true; return *this; }
     KindBuilder& contact(const char* kindName) { k_.contacts.emplace_back(kindName); return *this; }
+    // Its instances keep any field set by name (in Instance::vars) without a report.
+    KindBuilder& freeFields() { k_.freeFields = true; return *this; }
     Kind& kind() { return k_; }
 
 private:

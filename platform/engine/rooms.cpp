@@ -123,6 +123,14 @@ void Rooms::createWalls() {
     }
 }
 
+void Rooms::followCreated(Instance& inst) {
+    for (View& v : views_) {
+        if (v.followKind.empty() || !inst.alive() || !inst.isA(v.followKind)) continue;
+        Instance* f = game_.findAny(v.follow);
+        if (!f || !f->alive()) v.follow = inst.id();
+    }
+}
+
 void Rooms::followViews() {
     for (View& v : views_) {
         if (!v.enabled) continue;

@@ -41,6 +41,9 @@ public:
     void enter(int number);
     // Views keep their followed instance inside their borders and stay inside the room.
     void followViews();
+    // A view of a followed kind that follows no instance takes a new one of that kind at
+    // once, as a room entry would.
+    void followCreated(Instance& inst);
 
 private:
     void createWalls();

@@ -121,6 +121,10 @@ private:
     std::array<Pad, 8> pads_{};
     std::array<long long, 4> fingers_{{-1, -1, -1, -1}};  // touch point -> finger id
     int mouseX_ = -1, mouseY_ = -1;
+    // A key or button that went down and up between two frames is held for one frame: its
+    // release waits for the next poll, so the game sees a press, then the release.
+    std::vector<int> lateKeyUps_;
+    std::vector<int> lateButtonUps_;
 
     std::ofstream record_;
     double nextFrameMs_ = 0;

@@ -113,6 +113,19 @@ void SdlBackend::record(Game& game, const ScriptCommand& c) {
 
 bool SdlBackend::pollInput(Game& game) {
     prepare(game);
+    Input& in = game.input();
+    for (int k : lateKeyUps_) {
+        in.keyUp(k);
+        if (recordable(k)) record(game, keyCommand(false, k));
+    }
+    lateKeyUps_.clear();
+    for (int b : lateButtonUps_) {
+        in.mouseButton(b, false);
+        ScriptCommand c = pointCommand(ScriptCommand::Mouse, b, mouseX_, mouseY_);
+        c.down = false;
+        record(game, c);
+    }
+    lateButtonUps_.clear();
     bool open = true;
     SDL_Event ev;
     while (SDL_PollEvent(&ev)) {
@@ -134,6 +147,11 @@ void SdlBackend::handleEvent(Game& game, const void* evp) {
         bool down = ev.type == SDL_KEYDOWN;
         if (down && k == vk::Backspace) in.backspace();  // held backspace keeps deleting
         if (ev.key.repeat && k != vk::Backspace) break;
+        if (!down && in.pressed(k) && in.check(k)) {  // a tap within one frame
+            if (std::find(lateKeyUps_.begin(), lateKeyUps_.end(), k) == lateKeyUps_.end()) lateKeyUps_.push_back(k);
+            break;
+        }
+        if (down) std::erase(lateKeyUps_, k);  // down again before its late release: held
         if (down) in.keyDown(k);
         else in.keyUp(k);
         if (recordable(k)) record(game, keyCommand(down, k));
@@ -170,6 +188,12 @@ void SdlBackend::handleEvent(Game& game, const void* evp) {
         mouseY_ = static_cast<int>(std::floor(cy));
         bool down = ev.type == SDL_MOUSEBUTTONDOWN;
         in.mouseMove(mouseX_, mouseY_);
+        if (!down && in.mousePressed(b) && in.mouseCheck(b)) {  // a click within one frame
+            if (std::find(lateButtonUps_.begin(), lateButtonUps_.end(), b) == lateButtonUps_.end())
+                lateButtonUps_.push_back(b);
+            break;
+        }
+        if (down) std::erase(lateButtonUps_, b);
         in.mouseButton(b, down);
         ScriptCommand c = pointCommand(ScriptCommand::Mouse, b, mouseX_, mouseY_);
         c.down = down;

@@ -116,6 +116,34 @@ bool has(const std::vector<std::string>& v, const std::string& s) {
     return std::find(v.begin(), v.end(), s) != v.end();
 }
 
+TEST(coreSaveDialog, TheConfirmThatOpensItDoesNotSave) {
+    SaveGame s;
+    gd::Game& g = s.t.game();
+    gd::Instance* point = g.first("obj_save_point");
+    ASSERT_NE(point, nullptr);
+    // The avatar stands just left of the save point, facing it.
+    gd::Instance* p = g.create("Player", point->x - 6, point->y + 10);
+    ASSERT_NE(p, nullptr);
+    p->set("dir", 0);
+    g.global("playable") = 1;
+    s.t.run(15);  // past the interaction lock of a fresh avatar
+    s.t.press("Z");
+    for (int f = 0; f < 10 && !g.exists("obj_save_dialog"); ++f) s.t.run(1);
+    ASSERT_EQ(g.count<obj_save_dialog>(), 1);
+    s.t.run(5);
+    obj_save_dialog* d = g.first<obj_save_dialog>();
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->select, 0);  // Save still chosen, nothing saved
+    EXPECT_EQ(zov_player_ini_read(g, "Pos", "ID", 0).num(), 0);
+    s.t.press("RIGHT");
+    s.t.run(2);
+    EXPECT_EQ(d->select, 1);  // Return can be chosen
+    s.t.press("Z");
+    s.t.run(2);
+    EXPECT_EQ(g.count<obj_save_dialog>(), 0);
+    EXPECT_EQ(zov_player_ini_read(g, "Pos", "ID", 0).num(), 0);
+}
+
 TEST(coreSaveDialog, FreshRecordShowsDashes) {
     SaveGame s;
     obj_save_dialog* d = s.open();

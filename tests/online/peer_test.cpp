@@ -109,7 +109,7 @@ TEST_F(onlinePeers, DuelMessagesOnlyFromTheOpponentAndInTheDuelRoom) {
     ASSERT_TRUE(until([&] { return sameSession(); }));
     svc_self_set(b.g(), "HP", 17);
     svc_self_set(b.g(), "maxHP", 20);
-    a.g().addKind<TestEnemy>("PlayerEnemy");
+    a.g().addKind<TestEnemy>("PlayerEnemy").freeFields();  // a stand-in: keeps what the duel writes
     a.g().global("lastID") = static_cast<double>(b.id());
     gd::Instance* enemy = a.g().create("PlayerEnemy", 50, 50);
     enemy->persistent = true;
@@ -156,8 +156,18 @@ TEST_F(onlinePeers, TeleportsNeedAdminRightsOrTheOwnRequest) {
     a.g().gotoRoom(kRoomB);
     ASSERT_TRUE(until([&] { return svc_other_get_real(c.g(), a.id(), "room") == kRoomB; }));
     c.g().global("tpRequestID") = static_cast<double>(a.id());
+    // What the answer carries, as Carol's peer-message hook receives it.
+    std::vector<gd::Value> answer;
+    c.g().addScript("zov_p2p", [&answer](gd::Game& g, gd::Instance*, const std::vector<gd::Value>& m) {
+        if (m.size() >= 2 && m[0].i() == peer::tp_goto) answer.assign(m.begin() + 2, m.end());
+        if (m.size() >= 2) zov_p2p(g, m[0].i(), static_cast<std::int64_t>(m[1].num()), {m.begin() + 2, m.end()});
+        return gd::Value(0);
+    });
     svc_p2p_send(c.g(), peer::tp_request, a.id(), 12345.0);  // the argument names nobody
     ASSERT_TRUE(until([&] { return c.g().roomIndex() == kRoomB; }));
+    ASSERT_EQ(answer.size(), 4u);
+    EXPECT_EQ(answer[2].num(), kRoomB);
+    EXPECT_EQ(answer[3].num(), 12345.0);  // argument 0 of the request, not the answer's sender
     EXPECT_EQ(c.g().global("tpRequestID").num(), 0);
     ASSERT_TRUE(until([&] { return c.player() && c.player()->x == 100 && c.player()->y == 100; }, 5));
 }

@@ -159,6 +159,11 @@ TEST_F(onlineSave, NewAccountLoadsIntoTheHubAndSavesItsDefaults) {
     ASSERT_TRUE(until([&] { return svc_session_current(g) >= 0; }));
     EXPECT_EQ(svc_session_type(g, svc_session_current(g)), 1);
     EXPECT_EQ(svc_other_get_real(g, a.id(), "Level"), 1);
+    // The loaded controllers, the camera among them, go on into every later room.
+    EXPECT_EQ(g.count("Camera"), 1);
+    g.gotoRoom(g.roomNumber("room_ruins_save1"));
+    ASSERT_TRUE(until([&] { return g.roomIndex() == g.roomNumber("room_ruins_save1"); }));
+    EXPECT_EQ(g.count("Camera"), 1);
 }
 
 TEST_F(onlineSave, LaterLoadUsesTheSavedPointAfterAHubStart) {

@@ -300,3 +300,46 @@ TEST(SdlWindow, DrawsTheDemoRoomAndReplaysItsRecording) {
     EXPECT_EQ(replay.ext<InputTrace>().lines, live);
     std::filesystem::remove_all(dir);
 }
+
+namespace {
+
+TEST(SdlWindow, ATapOrClickWithinOneFrameIsHeldForThatFrame) {
+    [[maybe_unused]] SystemLibrariesMayLeak lsan;
+    gd::test::XDisplay display;
+    if (!display.ok()) GTEST_SKIP() << "no X server for the window test: " << display.why();
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    std::filesystem::path dir = freshDir();
+    gd::GameConfig cfg;
+    cfg.configDir = dir.string();
+    cfg.fixedSeed = true;
+    {
+        std::unique_ptr<gd::SdlBackend> sdl;
+        try {
+            gd::SdlOptions o;
+            o.scale = 1;
+            sdl = std::make_unique<gd::SdlBackend>(o);
+        } catch (const std::exception& e) {
+            std::filesystem::remove_all(dir);
+            GTEST_SKIP() << "the window cannot open here: " << e.what();
+        }
+        gd::Game game(cfg, sdl.get());
+        setUpScene(game);
+        game.start();
+        game.runFrame();
+        const int a = gd::keyFromName("A");
+        // Down and up before the same frame, as a fast tap or a quick click gives them.
+        pushKey(SDLK_a, true);
+        pushKey(SDLK_a, false);
+        pushMouse(121, 91, SDL_BUTTON_LEFT, true);
+        pushMouse(121, 91, SDL_BUTTON_LEFT, false);
+        ASSERT_TRUE(game.runFrame());
+        EXPECT_TRUE(game.input().check(a));  // held in the frame that saw the press
+        EXPECT_TRUE(game.input().mouseCheck(0));
+        ASSERT_TRUE(game.runFrame());
+        EXPECT_FALSE(game.input().check(a));  // then released
+        EXPECT_FALSE(game.input().mouseCheck(0));
+    }
+    std::filesystem::remove_all(dir);
+}
+
+}  // namespace

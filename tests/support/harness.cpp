@@ -1,5 +1,7 @@
 #include "tests/support/harness.h"
 
+#include <gtest/gtest.h>
+
 #include <random>
 #include <sstream>
 
@@ -34,12 +36,15 @@ TestGame::TestGame(Options o) {
     cfg.serverUrl = o.serverUrl;
     cfg.dataDir = o.dataDir;
     game_ = std::make_unique<Game>(cfg, &backend_);
+    game_->setFieldCheck(true);
     if (o.setup) gloam::setupGame(*game_);
     if (o.firstRoom >= 0) game_->setFirstRoom(o.firstRoom);
     if (o.start) game_->start();
 }
 
 TestGame::~TestGame() {
+    // A field written by name that its kind does not declare is a fault wherever it happens.
+    for (const std::string& f : game_->undeclaredFields()) ADD_FAILURE() << "undeclared field written: " << f;
     game_.reset();
     if (ownDir_) {
         std::error_code ec;

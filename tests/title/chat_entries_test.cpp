@@ -71,6 +71,32 @@ protected:
     std::vector<SpeechChat*> bubbles() { return g().all<SpeechChat>(); }
 };
 
+// Where a text of the overlay lies, by its font, alignment and scale.
+gd::Rect textBox(gd::Game& g, const gd::DrawCmd& c) {
+    const double w = g.textWidth(c.text, c.asset) * c.xscale, h = g.textHeight(c.text, c.asset) * c.yscale;
+    const double l = c.halign == gd::HAlign::Center ? c.x - w / 2 : c.halign == gd::HAlign::Right ? c.x - w : c.x;
+    const double t = c.valign == gd::VAlign::Middle ? c.y - h / 2 : c.valign == gd::VAlign::Bottom ? c.y - h : c.y;
+    return gd::Rect{l, t, l + w, t + h};
+}
+
+TEST_F(ChatEntries, RoomChatTextsStayOnTheScreenAtBothOverlaySizes) {
+    openAndType<ChatInput>("hello there");
+    for (auto [w, h] : {std::pair{320, 240}, std::pair{640, 480}}) {
+        g().setOverlaySize(w, h);
+        t->run(1);
+        int hints = 0;
+        for (const gd::DrawCmd& c : g().drawList()) {
+            if (c.op != gd::DrawOp::Text || c.view != -1) continue;
+            hints += c.text.find("Presiona") != std::string::npos;
+            const gd::Rect b = textBox(g(), c);
+            EXPECT_TRUE(b.left >= 0 && b.top >= 0 && b.right <= w && b.bottom <= h)
+                << "\"" << c.text << "\" at " << b.left << ", " << b.top << " - " << b.right << ", " << b.bottom
+                << " in " << w << "x" << h;
+        }
+        EXPECT_EQ(hints, 1);
+    }
+}
+
 TEST_F(ChatEntries, RoomLineShowsOverTheOwnAvatarAndStartsTheCooldown) {
     auto* e = openAndType<ChatInput>("hello [there] you");
     EXPECT_EQ(avatar->onlineState, "chat");

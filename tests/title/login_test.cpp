@@ -35,6 +35,22 @@ TEST_F(LoginScreen, RightPasswordFadesToThePostLoginMenuWithTheFieldsLocked) {
     EXPECT_TRUE(t.runUntilRoom(room(g, "room_menu"), 60));
 }
 
+TEST_F(LoginScreen, EnterInTheFrameThePasswordIsTypedSendsAllOfIt) {
+    auto& t = open("room_zov");
+    gd::Game& g = t.game();
+    t.script("0 type alice");
+    t.run(2);
+    ASSERT_TRUE(until(t, [&] { return svc_account_exists(g, "alice") == 1; }));
+    t.press("ENTER");
+    t.run(3);
+    // The password and the Enter reach the game before the same frame.
+    t.script("0 type " + std::string(kPassword) + "\n0 press ENTER");
+    t.run(3);
+    ASSERT_TRUE(until(t, [&] { return g.exists("effFadeToBlack") || !toasts(g).empty(); }));
+    EXPECT_TRUE(toasts(g).empty());
+    EXPECT_TRUE(svc_is_logged_in(g));
+}
+
 // Logs a game's client in behind the screens' back; true once it is in.
 bool loginDirect(TitleServer& f, gd::test::TestGame& t, const std::string& user) {
     gd::Game& g = t.game();

@@ -54,9 +54,10 @@ protected:
     static void save(gd::Game& g, double level, const std::string& place) {
         g.global("Level") = level;
         g.global("saveID") = 3;
-        gd::Instance* at = g.first("ZOV");
+        gd::Instance* at = g.create("obj_save_point");
         at->set("place", place);
         zov_autosave(g, at, 1);
+        at->destroy();
     }
 };
 
