@@ -138,9 +138,13 @@ TEST_F(battlePlayerSide, ACursorLeftToRunOffTheBarMisses) {
     EXPECT_FALSE(g.exists("PlayerAttackCont")) << "faded out in 20 frames";
 }
 
+// A stand-in for the monster: it keeps the hit points the attack writes by name.
+struct TestTarget : gd::Instance {};
+
 TEST_F(battlePlayerSide, ACentreHitAtLevelOneDeals24AndKillsAWeakTarget) {
     g.create<PlayerMenuCont>();
-    gd::Instance* target = g.create("Camera", 320, 190);
+    g.addKind<TestTarget>("TestTarget").freeFields();
+    gd::Instance* target = g.create("TestTarget", 320, 190);
     target->set("hp", 20);
     target->set("maxHP", 20);
     auto* seq = g.create<PlayerAttackCont>(320, 320);
