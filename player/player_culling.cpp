@@ -1,4 +1,5 @@
 #include <unordered_set>
+#include <vector>
 
 #include "core/Layer.h"
 #include "platform/engine/game.h"
@@ -13,7 +14,23 @@ namespace {
 // so a menu that an overlay holds suspended stays so while its holder is open.
 struct CullState {
     std::unordered_set<int> suspended;
+    // The keep-alive kinds, looked up once (again only if kinds were registered since).
+    std::vector<const gd::Kind*> keepAlive;
+    size_t kindsSeen = 0;
 };
+
+// Overlays first, then the list, as they are woken.
+const std::vector<const gd::Kind*>& keepAliveKinds(gd::Game& g, CullState& st) {
+    if (st.kindsSeen != g.kinds().size()) {
+        st.kindsSeen = g.kinds().size();
+        st.keepAlive.clear();
+        for (std::string_view k : kKeepAliveOverlays)
+            if (const gd::Kind* kind = g.kind(k)) st.keepAlive.push_back(kind);
+        for (std::string_view k : kKeepAliveList)
+            if (const gd::Kind* kind = g.kind(k)) st.keepAlive.push_back(kind);
+    }
+    return st.keepAlive;
+}
 
 bool touches(const gd::Instance& i, const gd::Rect& r) {
     if (i.hasMask()) return i.bbox().overlaps(r);
@@ -21,11 +38,10 @@ bool touches(const gd::Instance& i, const gd::Rect& r) {
 }
 
 // Wakes every instance of a kind except the layers another layer holds suspended.
-void wakeKind(gd::Game& g, std::string_view kind) {
-    const gd::Kind* k = g.kind(kind);
-    if (!k) return;
-    for (const auto& up : g.instances())
-        if (up->alive() && !up->active() && up->kind().isA(*k) && !layer_is_held(g, *up)) g.activateInstance(up->id());
+// Costs what it wakes: only the kind's suspended instances are visited.
+void wakeKind(gd::Game& g, const gd::Kind& kind) {
+    for (gd::Instance* i : g.suspended(kind))
+        if (!layer_is_held(g, *i)) g.activateInstance(i->id());
 }
 
 }  // namespace
@@ -58,8 +74,7 @@ void Player::scrPlayerOptimizeRegion() {
     }
     // 3. The keep-alive kinds, wherever they stand.
     // A layer held under another one (the player's menu under the manual) stays held.
-    for (std::string_view k : kKeepAliveOverlays) wakeKind(g, k);
-    for (std::string_view k : kKeepAliveList) wakeKind(g, k);
+    for (const gd::Kind* k : keepAliveKinds(g, st)) wakeKind(g, *k);
 }
 
 }  // namespace gloam

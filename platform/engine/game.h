@@ -150,6 +150,7 @@ public:
         store_.deactivateAllExcept(keep, spare);
     }
     void activateAll() { store_.activateAll(); }
+    std::vector<Instance*> suspended(const Kind& kind) const { return store_.suspended(kind); }  // alive, creation order
 
     // ---- collisions ---------------------------------------------------------
     Instance* collisionPoint(double x, double y, std::string_view kind, const Instance* notMe = nullptr) const {

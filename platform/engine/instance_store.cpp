@@ -154,6 +154,7 @@ void InstanceStore::collectGarbage() {
     for (KindInstances& ix : byKind_) {
         ix.all.erase(std::remove_if(ix.all.begin(), ix.all.end(), gone), ix.all.end());
         ix.moving.erase(std::remove_if(ix.moving.begin(), ix.moving.end(), gone), ix.moving.end());
+        ix.suspended = static_cast<int>(std::count_if(ix.all.begin(), ix.all.end(), [](Instance* i) { return !i->active_; }));
     }
     for (int slot : gridSlots_) byKind_[slot].grid.removeGone();
     for (auto it = byId_.begin(); it != byId_.end();)
@@ -191,7 +192,7 @@ void InstanceStore::deactivateRegion(double l, double t, double w, double h, boo
     Rect r{l, t, l + w, t + h};
     for (const auto& i : instances_) {
         if (!i->alive_ || i.get() == spare) continue;
-        if (touchesRegion(*i, r) == inside) i->active_ = false;
+        if (touchesRegion(*i, r) == inside) setActive(*i, false);
     }
 }
 
@@ -199,7 +200,7 @@ void InstanceStore::activateRegion(double l, double t, double w, double h, bool 
     ++version_;
     Rect r{l, t, l + w, t + h};
     for (const auto& i : instances_)
-        if (i->alive_ && !i->active_ && touchesRegion(*i, r) == inside) i->active_ = true;
+        if (i->alive_ && !i->active_ && touchesRegion(*i, r) == inside) setActive(*i, true);
 }
 
 void InstanceStore::deactivateKind(std::string_view kindName) {
@@ -207,7 +208,7 @@ void InstanceStore::deactivateKind(std::string_view kindName) {
     const Kind* k = game_.kind(kindName);
     if (!k) return;
     for (const auto& i : instances_)
-        if (i->alive_ && i->kind_->isA(*k)) i->active_ = false;
+        if (i->alive_ && i->kind_->isA(*k)) setActive(*i, false);
 }
 
 void InstanceStore::activateKind(std::string_view kindName) {
@@ -215,17 +216,17 @@ void InstanceStore::activateKind(std::string_view kindName) {
     const Kind* k = game_.kind(kindName);
     if (!k) return;
     for (const auto& i : instances_)
-        if (i->alive_ && i->kind_->isA(*k)) i->active_ = true;
+        if (i->alive_ && i->kind_->isA(*k)) setActive(*i, true);
 }
 
 void InstanceStore::deactivateInstance(Instance* i) {
     ++version_;
-    if (i) i->active_ = false;
+    if (i) setActive(*i, false);
 }
 
 void InstanceStore::activateInstance(int id) {
     ++version_;
-    if (Instance* i = findAny(id)) i->active_ = true;
+    if (Instance* i = findAny(id)) setActive(*i, true);
 }
 
 void InstanceStore::deactivateAllExcept(const std::vector<std::string>& keep, const Instance* spare) {
@@ -236,14 +237,31 @@ void InstanceStore::deactivateAllExcept(const std::vector<std::string>& keep, co
     for (const auto& i : instances_) {
         if (!i->alive_ || i.get() == spare) continue;
         bool kept = std::any_of(keepKinds.begin(), keepKinds.end(), [&](const Kind* k) { return i->kind_->isA(*k); });
-        if (!kept) i->active_ = false;
+        if (!kept) setActive(*i, false);
     }
 }
 
 void InstanceStore::activateAll() {
     ++version_;
     for (const auto& i : instances_)
-        if (i->alive_) i->active_ = true;
+        if (i->alive_) setActive(*i, true);
+}
+
+void InstanceStore::setActive(Instance& i, bool on) {
+    if (i.active_ == on) return;
+    i.active_ = on;
+    if (i.alive_) byKind_[i.kind_->slot].suspended += on ? -1 : 1;
+}
+
+std::vector<Instance*> InstanceStore::suspended(const Kind& k) const {
+    std::vector<Instance*> out;
+    for (const Kind* d : k.descendants) {
+        const KindInstances& ix = byKind_[d->slot];
+        if (ix.suspended <= 0) continue;
+        for (Instance* i : ix.all)
+            if (i->alive_ && !i->active_) out.push_back(i);
+    }
+    return out;
 }
 
 // ---- collisions --------------------------------------------------------------------

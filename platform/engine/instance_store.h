@@ -70,6 +70,9 @@ public:
     void activateInstance(int id);
     void deactivateAllExcept(const std::vector<std::string>& keep, const Instance* spare);
     void activateAll();
+    // The alive, suspended instances of a kind and its derived kinds, in creation order; a kind
+    // with none suspended costs one test, so a pass that wakes kinds costs what it wakes.
+    std::vector<Instance*> suspended(const Kind& k) const;
 
     Instance* collisionPoint(double x, double y, std::string_view kind, const Instance* notMe) const;
     Instance* collisionRect(double l, double t, double r, double b, std::string_view kind,
@@ -81,6 +84,8 @@ private:
     // that passes test, searching only still instances whose grid cells meet area.
     template <class F> Instance* queryKind(std::string_view kind, const Rect& area, const Instance* notMe, F&& test) const;
     void markGridsUnchecked();
+    // Every suspension and wake goes through here, which keeps the kinds' suspended counts.
+    void setActive(Instance& i, bool on);
 
     Game& game_;
     std::vector<std::unique_ptr<Instance>> instances_;
@@ -88,6 +93,7 @@ private:
     struct KindInstances {
         std::vector<Instance*> all;     // creation order
         std::vector<Instance*> moving;  // those not in the grid
+        int suspended = 0;              // of all, those alive and not active (recounted at collection)
         StillGrid grid;
     };
     mutable std::vector<KindInstances> byKind_;  // by Kind::slot

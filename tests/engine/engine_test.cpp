@@ -218,6 +218,36 @@ TEST_F(EngineTest, SuspendedInstancesKeepFieldsAndAreInvisibleToQueries) {
     EXPECT_EQ(game->activeCount(), 2);
 }
 
+// The suspended instances of a kind are kept per kind, so every way of suspending, waking
+// and destroying must keep them right.
+TEST_F(EngineTest, TheSuspendedOfAKindIncludeDerivedKindsAndNeverTheGone) {
+    game->start();
+    auto ids = [&](const char* kind) {
+        std::vector<std::string> tags;
+        for (Instance* i : game->suspended(*game->kind(kind))) tags.push_back(dynamic_cast<Probe*>(i)->tag);
+        return tags;
+    };
+    probe("a", 900, 900);
+    Probe* b = probe("b", 10, 10, "Early");
+    Probe* c = probe("c", 950, 950, "Early");
+    EXPECT_TRUE(ids("Probe").empty());
+    game->deactivateRegion(0, 0, 640, 480, false);
+    game->deactivateInstance(b);
+    EXPECT_EQ(ids("Probe"), (std::vector<std::string>{"a", "b", "c"}));
+    EXPECT_EQ(ids("Early"), (std::vector<std::string>{"b", "c"}));
+    game->activateInstance(b->id());
+    game->activateInstance(b->id());  // waking twice counts once
+    c->destroy();
+    game->step();
+    EXPECT_EQ(ids("Probe"), (std::vector<std::string>{"a"}));
+    EXPECT_TRUE(ids("Early").empty());
+    game->deactivateKind("Early");
+    game->activateAll();
+    EXPECT_TRUE(ids("Probe").empty());
+    game->deactivateAllExcept({"Early"});
+    EXPECT_EQ(ids("Probe"), (std::vector<std::string>{"a"}));
+}
+
 TEST_F(EngineTest, CollisionsIncludeDerivedKindsAndFollowScale) {
     game->start();
     Instance* w = game->create("BrickWall", 100, 100);
