@@ -17,32 +17,6 @@ std::string encode(const std::u32string& s, size_t from, size_t count) {
     return out;
 }
 
-// Lines as the platform's wrapped text draws them: '#' breaks, and a line wider
-// than width breaks at its last space.
-std::vector<std::string> wrap_lines(gd::Game& game, std::string_view text, double width) {
-    std::vector<std::string> out;
-    for (std::string_view raw : gd::splitLines(text)) {
-        std::string line(raw);
-        if (width < 0) {
-            out.push_back(line);
-            continue;
-        }
-        while (game.textWidth(line) > width) {
-            size_t cut = std::string::npos;
-            for (size_t i = line.size(); i-- > 0;)
-                if (line[i] == ' ' && game.textWidth(line.substr(0, i)) <= width) {
-                    cut = i;
-                    break;
-                }
-            if (cut == std::string::npos || cut == 0) break;
-            out.push_back(line.substr(0, cut));
-            line = line.substr(cut + 1);
-        }
-        out.push_back(line);
-    }
-    return out;
-}
-
 template <class Pass>
 void outlined(gd::Game& game, Pass pass) {
     const gd::Colour c = game.colour();
@@ -56,25 +30,6 @@ void outlined(gd::Game& game, Pass pass) {
 
 void draw_text_outline(gd::Game& game, double x, double y, std::string_view text) {
     outlined(game, [&](int dx, int dy) { game.drawText(x + dx, y + dy, text); });
-}
-
-void draw_text_outline_ext(gd::Game& game, double x, double y, std::string_view text, double sep, double width) {
-    std::vector<std::string> lines = wrap_lines(game, text, width);
-    const double lh = sep < 0 ? game.textHeight("A") : sep;
-    double top = y;
-    if (game.vAlign() == gd::VAlign::Middle) top -= lh * lines.size() / 2;
-    if (game.vAlign() == gd::VAlign::Bottom) top -= lh * lines.size();
-    const gd::VAlign va = game.vAlign();
-    game.setVAlign(gd::VAlign::Top);
-    outlined(game, [&](int dx, int dy) {
-        for (size_t i = 0; i < lines.size(); ++i) game.drawText(x + dx, top + i * lh + dy, lines[i]);
-    });
-    game.setVAlign(va);
-}
-
-void draw_text_outline_transformed(gd::Game& game, double x, double y, std::string_view text, double xscale,
-                                   double yscale, double angle) {
-    outlined(game, [&](int dx, int dy) { game.drawTextExt(x + dx, y + dy, text, xscale, yscale, angle); });
 }
 
 void draw_sprite_outline(gd::Instance& self, int sprite, double frame, double x, double y) {

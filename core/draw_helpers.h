@@ -10,10 +10,6 @@ namespace gloam {
 
 // Text with a one-pixel black outline; the colour is left as it was found.
 void draw_text_outline(gd::Game& game, double x, double y, std::string_view text);
-// sep -1: the font's own line height; wrap at width pixels (-1: no wrapping).
-void draw_text_outline_ext(gd::Game& game, double x, double y, std::string_view text, double sep, double width);
-void draw_text_outline_transformed(gd::Game& game, double x, double y, std::string_view text, double xscale,
-                                   double yscale, double angle);
 // A sprite frame outlined in black, tinted with self's blend colour, at self's opacity.
 void draw_sprite_outline(gd::Instance& self, int sprite, double frame, double x, double y);
 // The name tag over an avatar (self), by `name_style`; font and the trailing values are ignored.

@@ -24,26 +24,26 @@ void register_core(gd::Game& game) {
     a.expectRows("fonts.json", a.fonts.size(), 17);
     a.expectRows("sprites.json", a.sprites.size(), 1201);  // with the battle bar, cursor, Miss, Slice and HP bar, and the save point
     a.expectRows("sounds.json", a.sounds.size(), 115);
-    { auto b = game.addKind<GlobalCont>("GlobalCont"); GlobalCont::describe(b); }
+    game.addDescribed<GlobalCont>("GlobalCont");
 
-    { auto b = game.addKind<KeyCont>("KeyCont"); KeyCont::describe(b); }
+    game.addDescribed<KeyCont>("KeyCont");
 
     game.addKind<Event>("Event");
-    { auto b = game.addKind<Fade>("Fade"); Fade::describe(b); }
-    { auto b = game.addKind<Escape>("Escape"); Escape::describe(b); }
+    game.addDescribed<Fade>("Fade");
+    game.addDescribed<Escape>("Escape");
     game.addKind<Camera>("Camera");
     game.addKind<GameOver>("GameOver");
 
-    { auto b = game.addKind<RoomDoor>("RoomDoor"); RoomDoor::describe(b); }
-    { auto b = game.addKind<Pathway>("Pathway", "RoomDoor"); Pathway::describe(b); }
-    { auto b = game.addKind<Shopway>("Shopway", "RoomDoor"); Shopway::describe(b); }
-    { auto b = game.addKind<Saveway>("Saveway", "RoomDoor"); Saveway::describe(b); }
-    { auto b = game.addKind<Resetway>("Resetway", "RoomDoor"); Resetway::describe(b); }
+    game.addDescribed<RoomDoor>("RoomDoor");
+    game.addDescribed<Pathway>("Pathway", "RoomDoor");
+    game.addDescribed<Shopway>("Shopway", "RoomDoor");
+    game.addDescribed<Saveway>("Saveway", "RoomDoor");
+    game.addDescribed<Resetway>("Resetway", "RoomDoor");
 
-    { auto b = game.addKind<Interactible>("Interactible"); Interactible::describe(b); }
+    game.addDescribed<Interactible>("Interactible");
     game.addKind<Solid>("Solid");
 
-    { auto b = game.addKind<PopUp>("PopUp"); PopUp::describe(b); }
+    game.addDescribed<PopUp>("PopUp");
 
     register_event_steps(game);
     game.addScript("zov_popup", [](gd::Game& g, gd::Instance*, const std::vector<gd::Value>& a) {

@@ -73,7 +73,6 @@ void ZOV::onStep() {
     }
 }
 
-void ZOV::onNetworkEvent(const gd::Value& e) { svc_network_event(game(), e); }
 void ZOV::onDrawEnd() { svc_draw(game()); }
 void ZOV::onGameEnd() { svc_logout(game()); }
 

@@ -15,7 +15,6 @@ class ZOV : public gd::Instance {
 public:
     void onCreate() override;
     void onStep() override;
-    void onNetworkEvent(const gd::Value& e) override;
     void onDrawEnd() override;
     void onGameEnd() override;
 };

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "core/keyboard/OnScreenKeyboard.h"
 #include "core/KeyCont.h"
 #include "core/core_util.h"
 #include "core/draw_helpers.h"
@@ -30,8 +31,8 @@ std::array<int, 4> skin_sounds(gd::Game& g) {
 }
 
 void set_keys_visible(gd::Game& g, bool on) {
-    if (!g.kind("KeyControl")) return;
-    for (gd::Instance* k : g.all("KeyControl")) k->visible = on;
+    if (on) keyboard_show(g);
+    else keyboard_hide(g);
 }
 
 void hide_touch_buttons_but_escape(gd::Game& g) {

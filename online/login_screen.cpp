@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "core/keyboard/OnScreenKeyboard.h"
 #include "core/KeyCont.h"
 #include "core/core_util.h"
 #include "core/draw_helpers.h"
@@ -48,8 +49,8 @@ void show_layer(gd::Game& g, int shown, double alpha) {
 double layer_alpha(gd::Game& g) { return global_int(g, "editable") == 1 ? 1 : 0.5; }
 
 void set_keys_visible(gd::Game& g, bool on) {
-    if (!g.kind("KeyControl")) return;
-    for (gd::Instance* k : g.all("KeyControl")) k->visible = on;
+    if (on) keyboard_show(g);
+    else keyboard_hide(g);
 }
 
 // Every touch button but the Escape button.

@@ -12,8 +12,8 @@ namespace gloam {
 
 void register_online(gd::Game& game) {
     load_save_points(game);
-    { auto b = game.addKind<obj_save_point>("obj_save_point", "Interactible"); obj_save_point::describe(b); }
-    { auto b = game.addKind<obj_save_dialog>("obj_save_dialog"); obj_save_dialog::describe(b); }
+    game.addDescribed<obj_save_point>("obj_save_point", "Interactible");
+    game.addDescribed<obj_save_dialog>("obj_save_dialog");
 
     game.addScript("zov_player_ini_read", [](gd::Game& g, gd::Instance*, const std::vector<gd::Value>& a) {
         return zov_player_ini_read(g, a.size() > 0 ? a[0] : gd::Value(""), a.size() > 1 ? a[1].str() : "",

@@ -1,5 +1,6 @@
 #include "online/register_title.h"
 
+#include "core/keyboard/OnScreenKeyboard.h"
 #include "core/KeyCont.h"
 #include "core/core_util.h"
 #include "core/screen_fades.h"
@@ -31,8 +32,7 @@ void define_room_setups(gd::Game& g) {
         }
     };
     g.defineRoom("room_banned").setup = [](gd::Game& game) {
-        if (game.kind("KeyControl"))
-            for (gd::Instance* k : game.all("KeyControl")) k->visible = false;
+        keyboard_hide(game);
     };
     g.defineRoom("room_menu").setup = room_menu_setup;
     g.defineRoom("room_reset").setup = room_reset_setup;

@@ -1,5 +1,6 @@
 #include "online/title_menu.h"
 
+#include "core/keyboard/OnScreenKeyboard.h"
 #include "core/KeyCont.h"
 #include "core/core_util.h"
 #include "core/game_lists.h"
@@ -167,8 +168,7 @@ void AndroidMenu::onDrawGui() {
 // ---------------- the room's set-up ----------------
 
 void room_mainmenu_setup(gd::Game& g) {
-    if (g.kind("KeyControl"))
-        for (gd::Instance* k : g.all("KeyControl")) k->visible = false;
+    keyboard_hide(g);
     g.create<KeyCont>();
     scrPlayerOutfit(g);
     scrPlayerPVP(g);

@@ -20,7 +20,6 @@ namespace gloam {
 namespace {
 
 constexpr int kPingEcho = 102;
-constexpr gd::Colour kRed = 255, kLime = 65280, kYellow = 65535, kBlack = 0;
 
 double num(gd::Game& g, std::string_view name) { return g.globalOr(name, 0).num(); }
 
@@ -211,7 +210,7 @@ void CMenu::primary() {
             pointCellV = pointCellH = 1;
         } else if (point == 3) {
             if (num(g, "pets") == 1) state = CMenuPet;
-            else zov_popup(g, "No existen jjajj", kRed);
+            else zov_popup(g, "No existen jjajj", gd::kRed);
         }
         break;
     case CMenuItems:
@@ -290,7 +289,7 @@ void CMenu::gridCell() {
     case 0:  // duel challenge
         if (num(g, "pvp_enable") != 1) break;
         if (pvp_of(g, num(g, "skin")) == 0) {
-            zov_popup(g, "This skin isn't compatible for PVP", kRed);
+            zov_popup(g, "This skin isn't compatible for PVP", gd::kRed);
         } else if (!g.isAndroid()) {
             handOver("PVPMenu");
         }
@@ -364,7 +363,7 @@ void CMenu::onDrawGui() {
     g.setFont("mars_overworld");
     draw_level_colour(g, num(g, "Level"));
     g.drawText(22, 49 + dy, "LV " + gd::formatNumber(num(g, "Level")));
-    text(22, 58 + dy, "G  " + gd::formatNumber(num(g, "G")), kYellow);
+    text(22, 58 + dy, "G  " + gd::formatNumber(num(g, "G")), gd::kYellow);
 
     // 3. The heart cursor.
     const int heart = g.spriteNumber("sprHeartMenu");
@@ -404,7 +403,7 @@ void CMenu::onDrawGui() {
     } else if (state == CMenuOptions) {
         // 6. Options.
         const double badge = num(g, "badge");
-        text(125, 30, badge == -1 ? "Badge : NONE" : "Badge : ", kBlack);
+        text(125, 30, badge == -1 ? "Badge : NONE" : "Badge : ", gd::kBlack);
         if (badge != -1)
             g.drawSpriteExt(g.spriteNumber("sprBadge"), badge, 125 + g.textWidth("Badge :   "), 38, 2, 2, 0,
                             gd::kWhite, 1);
@@ -435,7 +434,7 @@ void CMenu::onDrawGui() {
 
     // 9. Who is online.
     g.setFont("crypto_overworld");
-    g.setColour(kLime);
+    g.setColour(gd::kLime);
     draw_text_outline(g, 106, 230, std::to_string(svc_other_count(g) + 1) + " JUGADORES ESTAN EN LINEA");
     g.setColour(gd::kWhite);
 }

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 
+#include "core/keyboard/OnScreenKeyboard.h"
 #include "core/Event.h"
 #include "core/KeyCont.h"
 #include "core/draw_helpers.h"
@@ -141,8 +142,7 @@ void ShopDecoration::describe(gd::KindBuilder<ShopDecoration>& b) {
 }
 
 void room_shop_setup(gd::Game& game) {
-    if (game.kind("KeyControl"))
-        for (gd::Instance* k : game.all("KeyControl")) k->visible = false;
+    keyboard_hide(game);
     event_append(game, step::fadeController, {FadeIn, 0.05});
     nextEvent(game);
     double origin = game.global("shopRoom").num();
@@ -152,8 +152,8 @@ void room_shop_setup(gd::Game& game) {
 }
 
 void register_shop(gd::Game& game) {
-    { auto b = game.addKind<Shop>("Shop"); Shop::describe(b); }
-    { auto b = game.addKind<ShopDecoration>("ShopDecoration"); ShopDecoration::describe(b); }
+    game.addDescribed<Shop>("Shop");
+    game.addDescribed<ShopDecoration>("ShopDecoration");
 
     // The placement is data/rooms/room_shop.json; the stocks follow the origin here.
     game.defineRoom("room_shop").setup = room_shop_setup;

@@ -227,16 +227,16 @@ void FadeLava::describe(gd::KindBuilder<FadeLava>& b) {
 }
 
 void register_effects(gd::Game& game) {
-    { auto b = game.addKind<effFadeToScript>("effFadeToScript"); effFadeToScript::describe(b); }
+    game.addDescribed<effFadeToScript>("effFadeToScript");
     game.addKind<Cursor>("Cursor");
     {
         auto b = game.addKind<obj_ruins_trap>("obj_ruins_trap");
         b.priority(kTrapPriority);
         obj_ruins_trap::describe(b);
     }
-    { auto b = game.addKind<obj_ruins_trap_back>("obj_ruins_trap_back"); obj_ruins_trap_back::describe(b); }
+    game.addDescribed<obj_ruins_trap_back>("obj_ruins_trap_back");
     game.addKind<IceSlide>("IceSlide");
-    { auto b = game.addKind<FadeLava>("FadeLava"); FadeLava::describe(b); }
+    game.addDescribed<FadeLava>("FadeLava");
 }
 
 }  // namespace gloam

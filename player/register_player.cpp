@@ -21,15 +21,15 @@ namespace gloam {
 void register_player(gd::Game& game) {
     load_skin_catalogue(game);
     load_skin_tables(game);
-    { auto b = game.addKind<Entity>("Entity"); Entity::describe(b); }
-    { auto b = game.addKind<NPC>("NPC", "Interactible"); NPC::describe(b); }
-    { auto b = game.addKind<testNPC>("testNPC", "Interactible"); testNPC::describe(b); }
+    game.addDescribed<Entity>("Entity");
+    game.addDescribed<NPC>("NPC", "Interactible");
+    game.addDescribed<testNPC>("testNPC", "Interactible");
     game.addKind<OutsideBase>("OutsideBase");
     game.addKind<InsideBase>("InsideBase");
     game.addKind<Button>("Button");
 
-    { auto b = game.addKind<Player>("Player", "Entity"); Player::describe(b); }
-    { auto b = game.addKind<PlayerOther>("PlayerOther"); PlayerOther::describe(b); }
+    game.addDescribed<Player>("Player", "Entity");
+    game.addDescribed<PlayerOther>("PlayerOther");
 
     game.addScript("player_stop", [](gd::Game& g, gd::Instance*, const std::vector<gd::Value>&) {
         player_stop(g);

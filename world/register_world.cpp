@@ -43,7 +43,7 @@ void register_world(gd::Game& game) {
     define_area_room_setups(game);
     load_room_music(game);
     load_area_names(game);
-    { auto b = game.addKind<MusicCont>("MusicCont"); MusicCont::describe(b); }
+    game.addDescribed<MusicCont>("MusicCont");
     game.addScript("roomAU", [](gd::Game& g, gd::Instance*, const std::vector<gd::Value>& a) {
         return gd::Value(roomAU(g, a.empty() ? g.roomIndex() : a[0].i()));
     });

@@ -27,14 +27,14 @@ std::vector<std::string> arg_pages(const std::vector<gd::Value>& a) {
 }  // namespace
 
 void register_text(gd::Game& game) {
-    { auto b = game.addKind<TextBox>("TextBox"); TextBox::describe(b); }
-    { auto b = game.addKind<Letter>("Letter"); Letter::describe(b); }
-    { auto b = game.addKind<LetterPVP>("LetterPVP"); LetterPVP::describe(b); }
-    { auto b = game.addKind<QuestionBox>("QuestionBox"); QuestionBox::describe(b); }
-    { auto b = game.addKind<QuestionCursor>("QuestionCursor"); QuestionCursor::describe(b); }
-    { auto b = game.addKind<SpeechChat>("SpeechChat"); SpeechChat::describe(b); }
-    { auto b = game.addKind<SpeechBubblePVP>("SpeechBubblePVP"); SpeechBubblePVP::describe(b); }
-    { auto b = game.addKind<SpeechBubble>("SpeechBubble"); SpeechBubble::describe(b); }
+    game.addDescribed<TextBox>("TextBox");
+    game.addDescribed<Letter>("Letter");
+    game.addDescribed<LetterPVP>("LetterPVP");
+    game.addDescribed<QuestionBox>("QuestionBox");
+    game.addDescribed<QuestionCursor>("QuestionCursor");
+    game.addDescribed<SpeechChat>("SpeechChat");
+    game.addDescribed<SpeechBubblePVP>("SpeechBubblePVP");
+    game.addDescribed<SpeechBubble>("SpeechBubble");
 
     game.addScript("scrCreateTextBox", [](gd::Game& g, gd::Instance* self, const std::vector<gd::Value>& a) {
         scrCreateTextBox(g, self, arg_pages(a));

@@ -26,7 +26,6 @@ public:
     virtual std::string clipboard() const { return clipboard_; }
     virtual void openUrl(const std::string& url) { lastUrl_ = url; }
     const std::string& lastUrl() const { return lastUrl_; }
-    virtual bool headless() const = 0;
 
 protected:
     std::string clipboard_, lastUrl_;

@@ -218,14 +218,11 @@ public:
     void drawSprite(int sprite, double frame, double x, double y);
     void drawSpriteExt(int sprite, double frame, double x, double y, double xs, double ys, double angle,
                        Colour c, double alpha);
-    void drawSpritePart(int sprite, double frame, int left, int top, int w, int h, double x, double y,
-                        double xs = 1, double ys = 1, Colour c = kWhite, double alpha = 1);
     void drawSpriteStretched(int sprite, double frame, double x, double y, double w, double h,
                              Colour c = kWhite, double alpha = 1);
     void drawRect(double x1, double y1, double x2, double y2, bool outline);
     void drawRoundRect(double x1, double y1, double x2, double y2, bool outline);
     void drawLine(double x1, double y1, double x2, double y2);
-    void drawCircle(double x, double y, double r, bool outline);
     // '#' and '\n' break lines.
     void drawText(double x, double y, std::string_view text);
     void drawTextExt(double x, double y, std::string_view text, double xs, double ys, double angle);

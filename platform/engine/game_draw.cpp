@@ -86,27 +86,6 @@ void Game::drawTiles(const TileRect& t) {
     pushDraw(std::move(d));
 }
 
-void Game::drawSpritePart(int spr, double frame, int left, int top, int w, int h, double x, double y, double xs,
-                          double ys, Colour c, double alpha) {
-    const SpriteInfo* s = sprite(spr);
-    if (!s) return;
-    DrawCmd d;
-    d.op = DrawOp::SpritePart;
-    d.asset = spr;
-    d.frame = std::max(0, static_cast<int>(frame)) % s->frames;
-    d.partLeft = left;
-    d.partTop = top;
-    d.partW = w;
-    d.partH = h;
-    d.x = x;
-    d.y = y;
-    d.xscale = xs;
-    d.yscale = ys;
-    d.colour = c;
-    d.alpha = alpha;
-    pushDraw(std::move(d));
-}
-
 void Game::drawSpriteStretched(int spr, double frame, double x, double y, double w, double h, Colour c,
                                double alpha) {
     const SpriteInfo* s = sprite(spr);
@@ -148,10 +127,6 @@ void Game::drawRoundRect(double x1, double y1, double x2, double y2, bool outlin
 void Game::drawLine(double x1, double y1, double x2, double y2) {
     pushDraw(shape(DrawOp::Line, x1, y1, x2, y2, false, draw_.colour, draw_.alpha));
 }
-void Game::drawCircle(double x, double y, double r, bool outline) {
-    pushDraw(shape(DrawOp::Circle, x, y, r, r, outline, draw_.colour, draw_.alpha));
-}
-
 void Game::drawText(double x, double y, std::string_view text) { drawTextExt(x, y, text, 1, 1, 0); }
 
 void Game::drawTextColour(double x, double y, std::string_view text, Colour c, double alpha) {

@@ -229,18 +229,6 @@ void Instance::setDirection(double d) {
     motionSet(dirMemo_, speed());
 }
 
-void Instance::moveTowards(double tx, double ty, double spd) {
-    double dx = tx - x, dy = ty - y;
-    double dist = std::hypot(dx, dy);
-    if (dist <= spd || dist == 0) {
-        x = tx;
-        y = ty;
-        return;
-    }
-    x += dx / dist * spd;
-    y += dy / dist * spd;
-}
-
 void Instance::pathStart(const std::string& path, double spd, int endAction, bool relative) {
     const PathDef* p = game_->path(path);
     if (!p || p->points.empty()) return;

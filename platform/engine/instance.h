@@ -73,7 +73,6 @@ public:
     // Game code may call it directly to perform another instance's key-press.
     virtual void onKeyPress(int /*key*/) {}
     virtual void onSystemEvent(const SystemEvent&) {}
-    virtual void onNetworkEvent(const Value&) {}
     virtual void onAnimationEnd() {}
     virtual void onPathEnd() {}
     virtual void onCollision(Instance& /*other*/) {}  // every overlapping frame, kinds from Kind::contacts
@@ -134,7 +133,6 @@ public:
     void setSpeed(double s);
     void setDirection(double d);
     void motionSet(double dir, double spd);
-    void moveTowards(double tx, double ty, double spd);
     // Paths: registered by name in Game::paths(); endAction 0 stop, 1 restart, 2 reverse.
     void pathStart(const std::string& path, double spd, int endAction, bool relative);
     void pathEnd();

@@ -42,7 +42,6 @@ public:
     void waitFrame() override;
     void present(Game& game, const std::vector<DrawCmd>& cmds) override;
     void sound(Game&, const SoundEvent&) override {}
-    bool headless() const override { return true; }
     void setFullscreen(bool on) override { fullscreen_ = on; }
     bool fullscreen() const override { return fullscreen_; }
 

@@ -50,7 +50,6 @@ public:
     void setClipboard(const std::string& s) override;
     std::string clipboard() const override;
     void openUrl(const std::string& url) override;
-    bool headless() const override { return false; }
 
     // Draws the sprite atlas and synthesises the sounds; done on first use.
     void prepare(Game& game);
