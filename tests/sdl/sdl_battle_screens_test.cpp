@@ -53,6 +53,9 @@ int drawnPixels(const std::string& bmp) {
     return n;
 }
 
+// A stand-in for the monster: it keeps the fields the attack and the health bar write by name.
+struct TestTarget : gd::Instance {};
+
 TEST(SdlBattleScreens, EachPhaseOfTheBattleDrawsAndIsSaved) {
     [[maybe_unused]] SystemLibrariesMayLeak lsan;
     gd::test::XDisplay display;
@@ -111,7 +114,8 @@ TEST(SdlBattleScreens, EachPhaseOfTheBattleDrawsAndIsSaved) {
     heart->visible = false;
     game.destroyAll("TextBox");
     game.destroyAll("Letter");
-    gd::Instance* target = game.create("Camera", 320, 190);
+    game.addKind<TestTarget>("TestTarget").freeFields();
+    gd::Instance* target = game.create("TestTarget", 320, 190);
     target->set("anchorX", 320);
     target->set("anchorY", 190);
     target->set("hpDisplayOffset", 140);
