@@ -80,6 +80,14 @@ void register_player_patterns(gd::Game& game) {
     auto flee = [](gd::Game&, gd::Instance& self, int n) {
         if (auto* menu = dynamic_cast<PlayerMenuCont*>(&self)) menu->flee_step(n);
     };
+    // A mode switch shows: the ripple grows from the heart once it is active again.
+    add_moment_action(game, "ripple", [](gd::Game& g, gd::Instance&, const PatternMoment&) {
+        if (PlayerHeart* heart = player_heart(g)) {
+            heart->ripple = 1;
+            heart->rippleAlpha = 0.8;
+            heart->rippleScale = 1;
+        }
+    });
     moment("flee_escape", flee, 0);
     moment("flee_leave", flee, 1);
 }

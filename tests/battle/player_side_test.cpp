@@ -8,6 +8,7 @@
 #include "battle/PlayerHeart.h"
 #include "battle/PlayerMenuCont.h"
 #include "battle/VictoryObject.h"
+#include "battle/attack_patterns.h"
 #include "battle/battle.h"
 #include "core/GlobalCont.h"
 #include "core/KeyCont.h"
@@ -160,6 +161,36 @@ TEST_F(battlePlayerSide, ACentreHitAtLevelOneDeals24AndKillsAWeakTarget) {
     EXPECT_EQ(bar->startHP, 20);
     EXPECT_EQ(bar->newHP, -4);
     EXPECT_EQ(target->get("hp").num(), 0);
+}
+
+TEST_F(battlePlayerSide, AModeSwitchRipplesThenTheHeartTakesTheModeAndTheGreenMask) {
+    g.create<PlayerMenuCont>();
+    PlayerHeart* h = g.create<PlayerHeart>(320, 320);
+    g.addKind<TestTarget>("TestTarget").freeFields();
+    gd::Instance* monster = g.create("TestTarget", 320, 190);
+    monster->set("targetState", ModeShield);
+    h->active = 0;  // as the attack's mode check leaves it
+    pattern_start(g, *monster, pattern::player_heart_switch);
+    EXPECT_EQ(h->ripple, 1) << "the ripple starts at the first moment";
+    EXPECT_EQ(h->currentState, ModeFree) << "the mode comes with the next moment";
+    int frames = 0;
+    while (h->active == 0 && frames < 60) t.run(1), ++frames;
+    ASSERT_EQ(h->active, 1) << "the switch ends with the heart active";
+    EXPECT_EQ(h->currentState, ModeShield);
+    EXPECT_EQ(h->ripple, 1) << "an inactive heart's ripple waits";
+    t.run(1);
+    EXPECT_EQ(h->mask_index, g.spriteNumber("sprGreenMask"));
+    const gd::SpriteInfo* green = g.assets().sprites.byName("sprGreenMask");
+    const gd::SpriteInfo* red = g.assets().sprites.byName("sprHeartMask");
+    ASSERT_TRUE(green && red);
+    EXPECT_GT(green->bboxRight - green->bboxLeft, red->bboxRight - red->bboxLeft) << "the circle, not the heart, is hit";
+    bool drawnLarger = false;
+    for (const gd::DrawCmd& d : g.drawList())
+        drawnLarger = drawnLarger || (d.asset == h->sprite_index && d.xscale > 1 && d.alpha < 0.8);
+    EXPECT_TRUE(drawnLarger) << "the ripple is drawn as a growing, fading heart";
+    t.run(15);
+    EXPECT_EQ(h->ripple, 0) << "16 active frames fade it out";
+    EXPECT_DOUBLE_EQ(h->rippleAlpha, 0.8);
 }
 
 TEST_F(battlePlayerSide, AKillOfTheDummyRaisesThreeLevelsAndSaysSo) {

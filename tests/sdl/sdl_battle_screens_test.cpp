@@ -53,6 +53,18 @@ int drawnPixels(const std::string& bmp) {
     return n;
 }
 
+// The colour of one pixel of a saved screenshot (0xRRGGBB), or -1.
+long pixelAt(const std::string& bmp, int x, int y) {
+    SDL_Surface* raw = SDL_LoadBMP(bmp.c_str());
+    if (!raw) return -1;
+    SDL_Surface* s = SDL_ConvertSurfaceFormat(raw, SDL_PIXELFORMAT_ARGB8888, 0);
+    SDL_FreeSurface(raw);
+    if (!s) return -1;
+    long p = x < s->w && y < s->h ? static_cast<long>(static_cast<const Uint32*>(s->pixels)[y * (s->pitch / 4) + x] & 0xFFFFFF) : -1;
+    SDL_FreeSurface(s);
+    return p;
+}
+
 // A stand-in for the monster: it keeps the fields the attack and the health bar write by name.
 struct TestTarget : gd::Instance {};
 
@@ -105,6 +117,8 @@ TEST(SdlBattleScreens, EachPhaseOfTheBattleDrawsAndIsSaved) {
         EXPECT_GT(drawnPixels(path), 3000) << name;
     };
     shot("1_menu", 40);
+    // The lit button leaves the heart's place clear: the heart, drawn before the buttons, shows.
+    EXPECT_EQ(pixelAt((dir / "1_menu.bmp").string(), 48, 454), 0xFFFFFF) << "the heart over FIGHT";
     menu->x_index = 2;
     menu->perform(0);  // the item page
     shot("2_items", 10);
