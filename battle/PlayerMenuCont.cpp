@@ -16,6 +16,7 @@
 #include "battle/TurnCont.h"
 #include "core/core_util.h"
 #include "core/draw_helpers.h"
+#include "core/peer_messages.h"
 #include "core/game_lists.h"
 #include "player/items.h"
 #include "platform/service/svc.h"
@@ -26,7 +27,6 @@ namespace {
 
 constexpr const char* kButtons[4] = {"spr_button_fight", "spr_button_act", "spr_button_item", "spr_button_mercy"};
 constexpr double kMainHeartX[4] = {48, 201, 361, 516};
-constexpr int kPvpSpareOffer = 21, kPvpSpareEnd = 22;
 constexpr gd::Colour kYellowBar = 65535, kRedBar = 255, kGreenBar = 32768, kOrangeBar = 4235519;
 
 std::vector<gd::Value> inventory_entries(gd::Game& g) {
@@ -362,9 +362,9 @@ void PlayerMenuCont::mercy() {
             for (gd::Instance* m : monsters_in_order(g)) {
                 if (m->get("sparable").num() == 1) {
                     if (g.kind("CombatEnder")) g.create("CombatEnder");
-                    svc_p2p_send(g, kPvpSpareEnd, opponent, std::vector<gd::Value>{});
+                    svc_p2p_send(g, peer::pvp_spare_end, opponent, std::vector<gd::Value>{});
                 } else {
-                    svc_p2p_send(g, kPvpSpareOffer, opponent, std::vector<gd::Value>{});
+                    svc_p2p_send(g, peer::pvp_spare_offer, opponent, std::vector<gd::Value>{});
                     advanceTurn(g);
                 }
             }

@@ -5,6 +5,7 @@
 #include "battle/PlayerMenuCont.h"
 #include "battle/battle_util.h"
 #include "core/core_util.h"
+#include "core/peer_messages.h"
 #include "platform/service/svc.h"
 
 namespace gloam {
@@ -133,8 +134,8 @@ void advanceTurn(gd::Game& g) {
     gd::Instance* opponent = in_room(g, "room_pvp") ? first_of(g, "PlayerEnemy") : nullptr;
     if (opponent) {
         const std::int64_t other = static_cast<std::int64_t>(opponent->get("PlayerID").num());
-        svc_p2p_send(g, 14, other, std::vector<gd::Value>{static_cast<double>(svc_self_id(g))});
-        svc_p2p_send(g, 14, svc_self_id(g), std::vector<gd::Value>{static_cast<double>(other)});
+        svc_p2p_send(g, peer::pvp_turn, other, std::vector<gd::Value>{static_cast<double>(svc_self_id(g))});
+        svc_p2p_send(g, peer::pvp_turn, svc_self_id(g), std::vector<gd::Value>{static_cast<double>(other)});
         opponent->set("fleeTimer", 60);
         return;
     }

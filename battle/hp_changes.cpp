@@ -12,6 +12,7 @@
 #include "battle/battle_texts.h"
 #include "core/GlobalCont.h"
 #include "core/core_util.h"
+#include "core/peer_messages.h"
 #include "core/text/TextBox.h"
 #include "platform/service/svc.h"
 
@@ -39,7 +40,6 @@ void send_to_opponent(gd::Game& g, gd::Instance* opp, int message, double amount
                  std::vector<gd::Value>{gd::Value(amount)});
 }
 
-constexpr int kPvpDamageTaken = 12, kPvpHealed = 13;
 constexpr int kMaxPetSteps = 10000;
 
 }  // namespace
@@ -60,7 +60,7 @@ void damage_player(gd::Game& g, double n) {
     }
     if (menu->hp < 0) menu->hp = 0;
     if (heart) heart->startBlinking();
-    if (gd::Instance* opp = duel_opponent(g)) send_to_opponent(g, opp, kPvpDamageTaken, n);
+    if (gd::Instance* opp = duel_opponent(g)) send_to_opponent(g, opp, peer::pvp_damage_taken, n);
 }
 
 void heal_player(gd::Game& g, double h) {
@@ -89,7 +89,7 @@ void heal_player(gd::Game& g, double h) {
         if (!menu) return;
         menu->hp += h;
         show_hp_change(g, "+" + figure(h), gd::makeColour(0, 255, 0));
-        if (gd::Instance* opp = duel_opponent(g)) send_to_opponent(g, opp, kPvpHealed, h);
+        if (gd::Instance* opp = duel_opponent(g)) send_to_opponent(g, opp, peer::pvp_healed, h);
         if (menu->hp >= menu->maxHP) {
             menu->hp = menu->maxHP;
             append_to_boxes(g, "#(HP maxed out).");

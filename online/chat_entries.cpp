@@ -7,6 +7,7 @@
 #include "core/KeyCont.h"
 #include "core/core_util.h"
 #include "core/draw_helpers.h"
+#include "core/peer_messages.h"
 #include "core/text/SpeechChat.h"
 #include "platform/service/svc.h"
 #include "player/Player.h"
@@ -115,7 +116,7 @@ std::string chat_wrap(gd::Game& game, const std::string& line, double width, int
 void zov_dialog_send(gd::Game& game, const std::string& text) {
     const int font = skin_font(game);
     const auto v = skin_sounds(game);
-    svc_p2p_send(game, kMsgBubbleChat, -2, text, font, v[0], v[1], v[2], v[3]);
+    svc_p2p_send(game, peer::bubble_chat, peer::kEveryPlayer, text, font, v[0], v[1], v[2], v[3]);
     scrBubbleChat(game, text, static_cast<double>(svc_self_id(game)), font, v[0], v[1], v[2], v[3]);
 }
 
@@ -245,7 +246,7 @@ void CombatInput::onStep() {
     call_if(g, "advanceTurn");
     if (banned_for(g, wrapped)) return;
     const auto v = skin_sounds(g);
-    svc_p2p_send(g, kMsgPvpTalk, static_cast<std::int64_t>(g.globalOr("lastID", 0).num()), wrapped, font, v[0], v[1],
+    svc_p2p_send(g, peer::pvp_talk, static_cast<std::int64_t>(g.globalOr("lastID", 0).num()), wrapped, font, v[0], v[1],
                  v[2], v[3]);
 }
 

@@ -10,8 +10,6 @@
 
 namespace gloam {
 
-constexpr int kMsgBubbleChat = 1;  // peer message: a room chat line
-constexpr int kMsgPvpTalk = 20;    // peer message: a duel talk line
 constexpr int kRoomChatCooldown = 130;
 constexpr int kGameChatCooldown = 80;
 constexpr int kForbiddenWordBanDays = 8;

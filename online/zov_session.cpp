@@ -1,5 +1,6 @@
 #include "online/zov_session.h"
 
+#include <array>
 #include <cmath>
 
 #include "core/Event.h"
@@ -52,13 +53,6 @@ std::vector<gd::Instance*> enemies(gd::Game& g) {
     return g.kind("PlayerEnemy") ? g.all("PlayerEnemy") : std::vector<gd::Instance*>{};
 }
 
-// The peer messages of this duel: from the opponent, or (the turn copy) from this client.
-bool fromDuelPartner(gd::Game& g, int message, std::int64_t sender) {
-    const std::int64_t last = gid(g, "lastID");
-    if (last != 0 && sender == last) return true;
-    return message == peer::pvp_turn && sender == svc_self_id(g);
-}
-
 void startDuel(gd::Game& g, int role, std::int64_t opponent, const std::string& name, std::int64_t session) {
     g.global("buttonColor") = static_cast<double>(kDuelOrange);
     g.global("user") = role;
@@ -99,6 +93,178 @@ void damageTaken(gd::Game& g, std::int64_t sender, double amount) {
     if (sparable) bar->set("startHP", newHP + 9999);
 }
 
+
+// ---- the receiving table: one row per message, its guards in order, then its handler ----
+
+struct PeerIn {
+    gd::Game& g;
+    int message;
+    std::int64_t sender;
+    const std::vector<gd::Value>& args;
+};
+using Guard = bool (*)(const PeerIn&);
+using Handler = void (*)(const PeerIn&);
+struct Route {
+    peer::Message message;
+    std::array<Guard, 5> guards;  // unused places are null
+    Handler handle;
+};
+
+bool duelOption(const PeerIn& m) { return pvpEnabled(m.g); }
+bool ownSkinDuels(const PeerIn& m) { return skinCanDuel(m.g); }
+bool notFromSelf(const PeerIn& m) { return m.sender != svc_self_id(m.g); }
+bool fromSelf(const PeerIn& m) { return m.sender == svc_self_id(m.g); }
+bool inDuelRoom(const PeerIn& m) { return in_room(m.g, "room_pvp"); }
+bool opponentPresent(const PeerIn& m) { return !enemies(m.g).empty(); }
+bool admin(const PeerIn& m) { return svc_other_admin_rights(m.g, m.sender) != 0; }
+bool teleportRoom(const PeerIn& m) { return !teleportFreeRoom(m.g); }
+// A duel starts only from the overworld: a begin message during a battle is refused before
+// the handler joins the duel session, so no session or enemy list is left half changed.
+bool inOverworld(const PeerIn& m) { return global_int(m.g, "gameState") == 0; }
+// The duel's own messages come from its opponent only.
+bool fromOpponent(const PeerIn& m) {
+    const std::int64_t last = gid(m.g, "lastID");
+    return last != 0 && m.sender == last;
+}
+// The turn copy comes from the opponent or from this client itself.
+bool fromDuelSide(const PeerIn& m) { return fromOpponent(m) || fromSelf(m); }
+// The duel room, or the transition into it (a turn sent before this side arrived is kept).
+bool inDuelOrEntering(const PeerIn& m) { return inDuelRoom(m) || any_of(m.g, "PVPStarter"); }
+// Only the player this client is challenging may accept.
+bool fromChallenged(const PeerIn& m) {
+    const std::string challenged = svc_other_get_string(m.g, svc_self_id(m.g), "pvpStatusFight");
+    const std::string name = svc_other_get_string(m.g, m.sender, "name");
+    return !challenged.empty() && gd::lower(name) == gd::lower(challenged);
+}
+// Only the challenger this client accepted answers it.
+bool fromAccepted(const PeerIn& m) { return m.sender != 0 && m.sender == gid(m.g, "pvpAcceptedID"); }
+bool hostPending(const PeerIn& m) { return gid(m.g, "pvpHostPending") != 0; }
+// A teleport: an admin's, or the answer to this client's own request.
+bool adminOrAnswer(const PeerIn& m) {
+    const std::int64_t requested = gid(m.g, "tpRequestID");
+    return admin(m) || (requested != 0 && m.sender == requested);
+}
+
+void onBubbleChat(const PeerIn& m) {
+    gd::Game& g = m.g;
+    if (svc_other_get_real(g, m.sender, "room") != g.roomIndex()) return;
+    const gd::View& v = g.view(0);
+    for (PlayerOther* o : g.all<PlayerOther>()) {
+        if (o->PlayerID != m.sender && o->player_id != m.sender) continue;
+        if (o->x < v.x || o->x > v.x + v.w || o->y < v.y || o->y > v.y + v.h) return;
+        scrBubbleChat(g, strArg(m.args, 0), static_cast<double>(m.sender), static_cast<int>(numArg(m.args, 1)),
+                      static_cast<int>(numArg(m.args, 2)), static_cast<int>(numArg(m.args, 3)),
+                      static_cast<int>(numArg(m.args, 4)), static_cast<int>(numArg(m.args, 5)));
+        return;
+    }
+}
+
+void onChallenge(const PeerIn& m) {
+    m.g.playSound("sndInvincible");
+    for (PlayerOther* o : m.g.all<PlayerOther>())
+        if (o->PlayerID == m.sender || o->player_id == m.sender) o->alarm[0] = 1;
+}
+
+void onAccept(const PeerIn& m) {
+    gd::Game& g = m.g;
+    const std::string name = svc_other_get_string(g, m.sender, "name");
+    g.global("lastID") = static_cast<double>(m.sender);
+    g.global("idPVP") = static_cast<double>(m.sender);
+    g.global("lastOpponent") = name;
+    svc_session_create(g, session_duel);
+    svc_p2p_send(g, peer::pvp_accept_ack, m.sender, svc_self_name(g), static_cast<double>(m.sender));
+    destroy_all_of(g, "PVPMenu");
+}
+
+void onAcceptAck(const PeerIn& m) {
+    gd::Game& g = m.g;
+    g.global("lastID") = static_cast<double>(m.sender);
+    g.global("lastOpponent") = svc_other_get_string(g, m.sender, "name");
+    if (g.global("lastOpponent").str().empty()) g.global("lastOpponent") = strArg(m.args, 0);
+}
+
+void onBeginGuest(const PeerIn& m) {
+    gd::Game& g = m.g;
+    g.global("pvpAcceptedID") = 0;
+    g.global("playable") = 0;
+    startDuel(g, 1, m.sender, svc_other_get_string(g, m.sender, "name"),
+              static_cast<std::int64_t>(numArg(m.args, 0)));
+}
+
+void onBeginHost(const PeerIn& m) {
+    gd::Game& g = m.g;
+    const std::int64_t pending = gid(g, "pvpHostPending");
+    g.global("pvpHostPending") = 0;
+    startDuel(g, 2, pending, svc_other_get_string(g, pending, "name"), static_cast<std::int64_t>(numArg(m.args, 0)));
+}
+
+void onDamageTaken(const PeerIn& m) { damageTaken(m.g, m.sender, numArg(m.args, 0)); }
+
+void onHealed(const PeerIn& m) {
+    gd::Game& g = m.g;
+    g.playSound("sndHeal");
+    for (gd::Instance* e : enemies(g)) {
+        e->set("maxHP", svc_other_get_real(g, m.sender, "maxHP"));
+        e->set("hp", svc_other_get_real(g, m.sender, "HP"));
+    }
+}
+
+void onTurn(const PeerIn& m) { call_if(m.g, "advanceTurnPVP"); }
+
+void onTalk(const PeerIn& m) {
+    for (gd::Instance* e : enemies(m.g))
+        scrSpeechBubblePVP(m.g, e, strArg(m.args, 0), static_cast<int>(numArg(m.args, 1)),
+                           static_cast<int>(numArg(m.args, 2)), static_cast<int>(numArg(m.args, 3)),
+                           static_cast<int>(numArg(m.args, 4)), static_cast<int>(numArg(m.args, 5)));
+}
+
+void onSpareOffer(const PeerIn& m) {
+    for (gd::Instance* e : enemies(m.g)) e->set("sparable", 1);
+}
+
+void onSpareEnd(const PeerIn& m) {
+    if (m.g.kind("CombatEnder") && !any_of(m.g, "CombatEnder")) m.g.create("CombatEnder");
+}
+
+void onTpRequest(const PeerIn& m) {
+    gd::Game& g = m.g;
+    gd::Instance* p = find_player(g);
+    if (!p) return;
+    // The answer goes to whoever asked, whatever the argument names; it carries the argument back.
+    svc_p2p_send(g, peer::tp_goto, m.sender, p->x, p->y, static_cast<double>(g.roomIndex()), numArg(m.args, 0));
+}
+
+void onTpGoto(const PeerIn& m) {
+    gd::Game& g = m.g;
+    const double room = numArg(m.args, 2);
+    if (room < 0 || room >= kRoomCount || room != std::floor(room)) return;
+    const std::int64_t requested = gid(g, "tpRequestID");
+    if (requested != 0 && m.sender == requested) g.global("tpRequestID") = 0;
+    FadeSwitchSequence(g, static_cast<int>(room), numArg(m.args, 0), numArg(m.args, 1), 0.2);
+}
+
+void onPingEcho(const PeerIn& m) {
+    zov_popup(m.g, "Pong! (" + std::to_string(svc_ping(m.g)) + "ms)", 65280);
+}
+
+const Route kRoutes[] = {
+    {peer::bubble_chat, {notFromSelf}, onBubbleChat},  // its own bubble was typed when it was sent
+    {peer::pvp_challenge, {duelOption}, onChallenge},
+    {peer::pvp_accept, {duelOption, ownSkinDuels, fromChallenged}, onAccept},
+    {peer::pvp_accept_ack, {duelOption, ownSkinDuels, fromAccepted}, onAcceptAck},
+    {peer::pvp_begin_guest, {duelOption, ownSkinDuels, fromAccepted, inOverworld}, onBeginGuest},
+    {peer::pvp_begin_host, {duelOption, ownSkinDuels, fromSelf, hostPending, inOverworld}, onBeginHost},
+    {peer::pvp_damage_taken, {duelOption, inDuelRoom, fromOpponent, opponentPresent}, onDamageTaken},
+    {peer::pvp_healed, {duelOption, inDuelRoom, fromOpponent, opponentPresent}, onHealed},
+    {peer::pvp_turn, {duelOption, inDuelOrEntering, fromDuelSide}, onTurn},
+    {peer::pvp_talk, {duelOption, inDuelRoom, fromOpponent}, onTalk},
+    {peer::pvp_spare_offer, {duelOption, inDuelRoom, fromOpponent}, onSpareOffer},
+    {peer::pvp_spare_end, {duelOption, inDuelRoom, fromOpponent}, onSpareEnd},
+    {peer::tp_request, {admin, teleportRoom}, onTpRequest},
+    {peer::tp_goto, {adminOrAnswer, teleportRoom}, onTpGoto},
+    {peer::ping_echo, {fromSelf}, onPingEcho},
+};
+
 }  // namespace
 
 std::int64_t zov_session_find_by_type(gd::Game& game, int type) {
@@ -122,122 +288,13 @@ void pvp_send_accept(gd::Game& game, std::int64_t challenger) {
 }
 
 void zov_p2p(gd::Game& game, int message, std::int64_t sender, const std::vector<gd::Value>& args) {
-    gd::Game& g = game;
-    const std::int64_t self = svc_self_id(g);
-    const bool duelMessage = message >= peer::pvp_challenge && message <= peer::pvp_spare_end;
-    if (duelMessage && !pvpEnabled(g)) return;
-    switch (message) {
-    case peer::bubble_chat: {
-        if (sender == self) return;  // its bubble was typed when it was sent
-        if (svc_other_get_real(g, sender, "room") != g.roomIndex()) return;
-        const gd::View& v = g.view(0);
-        for (PlayerOther* o : g.all<PlayerOther>()) {
-            if (o->PlayerID != sender && o->player_id != sender) continue;
-            if (o->x < v.x || o->x > v.x + v.w || o->y < v.y || o->y > v.y + v.h) return;
-            scrBubbleChat(g, strArg(args, 0), static_cast<double>(sender), static_cast<int>(numArg(args, 1)),
-                          static_cast<int>(numArg(args, 2)), static_cast<int>(numArg(args, 3)),
-                          static_cast<int>(numArg(args, 4)), static_cast<int>(numArg(args, 5)));
-            return;
-        }
+    const PeerIn in{game, message, sender, args};
+    for (const Route& r : kRoutes) {
+        if (r.message != message) continue;
+        for (Guard guard : r.guards)
+            if (guard && !guard(in)) return;
+        r.handle(in);
         return;
-    }
-    case peer::pvp_challenge:
-        g.playSound("sndInvincible");
-        for (PlayerOther* o : g.all<PlayerOther>())
-            if (o->PlayerID == sender || o->player_id == sender) o->alarm[0] = 1;
-        return;
-    case peer::pvp_accept: {
-        if (!skinCanDuel(g)) return;
-        // Only the player this client is challenging may accept.
-        const std::string challenged = svc_other_get_string(g, self, "pvpStatusFight");
-        const std::string name = svc_other_get_string(g, sender, "name");
-        if (challenged.empty() || gd::lower(name) != gd::lower(challenged)) return;
-        g.global("lastID") = static_cast<double>(sender);
-        g.global("idPVP") = static_cast<double>(sender);
-        g.global("lastOpponent") = name;
-        svc_session_create(g, session_duel);
-        svc_p2p_send(g, peer::pvp_accept_ack, sender, svc_self_name(g), static_cast<double>(sender));
-        destroy_all_of(g, "PVPMenu");
-        return;
-    }
-    case peer::pvp_accept_ack:
-        if (!skinCanDuel(g) || sender == 0 || sender != gid(g, "pvpAcceptedID")) return;
-        g.global("lastID") = static_cast<double>(sender);
-        g.global("lastOpponent") = svc_other_get_string(g, sender, "name");
-        if (g.global("lastOpponent").str().empty()) g.global("lastOpponent") = strArg(args, 0);
-        return;
-    case peer::pvp_begin_guest: {
-        if (!skinCanDuel(g) || sender == 0 || sender != gid(g, "pvpAcceptedID")) return;
-        g.global("pvpAcceptedID") = 0;
-        g.global("playable") = 0;
-        startDuel(g, 1, sender, svc_other_get_string(g, sender, "name"),
-                  static_cast<std::int64_t>(numArg(args, 0)));
-        return;
-    }
-    case peer::pvp_begin_host: {
-        const std::int64_t pending = gid(g, "pvpHostPending");
-        if (!skinCanDuel(g) || sender != self || pending == 0) return;
-        g.global("pvpHostPending") = 0;
-        startDuel(g, 2, pending, svc_other_get_string(g, pending, "name"),
-                  static_cast<std::int64_t>(numArg(args, 0)));
-        return;
-    }
-    default: break;
-    }
-    if (duelMessage) {
-        if (!in_room(g, "room_pvp") || !fromDuelPartner(g, message, sender)) return;
-        switch (message) {
-        case peer::pvp_damage_taken: damageTaken(g, sender, numArg(args, 0)); return;
-        case peer::pvp_healed: {
-            auto list = enemies(g);
-            if (list.empty()) return;
-            g.playSound("sndHeal");
-            for (gd::Instance* e : list) {
-                e->set("maxHP", svc_other_get_real(g, sender, "maxHP"));
-                e->set("hp", svc_other_get_real(g, sender, "HP"));
-            }
-            return;
-        }
-        case peer::pvp_turn: call_if(g, "advanceTurnPVP"); return;
-        case peer::pvp_talk:
-            for (gd::Instance* e : enemies(g))
-                scrSpeechBubblePVP(g, e, strArg(args, 0), static_cast<int>(numArg(args, 1)),
-                                   static_cast<int>(numArg(args, 2)), static_cast<int>(numArg(args, 3)),
-                                   static_cast<int>(numArg(args, 4)), static_cast<int>(numArg(args, 5)));
-            return;
-        case peer::pvp_spare_offer:
-            for (gd::Instance* e : enemies(g)) e->set("sparable", 1);
-            return;
-        case peer::pvp_spare_end:
-            if (g.kind("CombatEnder")) g.create("CombatEnder");
-            return;
-        default: return;
-        }
-    }
-    switch (message) {
-    case peer::tp_request: {
-        if (svc_other_admin_rights(g, sender) == 0 || teleportFreeRoom(g)) return;
-        gd::Instance* p = find_player(g);
-        if (!p) return;
-        // The answer goes to whoever asked, whatever the argument names; it carries the argument back.
-        svc_p2p_send(g, peer::tp_goto, sender, p->x, p->y, static_cast<double>(g.roomIndex()), numArg(args, 0));
-        return;
-    }
-    case peer::tp_goto: {
-        const std::int64_t requested = gid(g, "tpRequestID");
-        const bool answer = requested != 0 && sender == requested;
-        if ((svc_other_admin_rights(g, sender) == 0 && !answer) || teleportFreeRoom(g)) return;
-        const double room = numArg(args, 2);
-        if (room < 0 || room >= kRoomCount || room != std::floor(room)) return;
-        if (answer) g.global("tpRequestID") = 0;
-        FadeSwitchSequence(g, static_cast<int>(room), numArg(args, 0), numArg(args, 1), 0.2);
-        return;
-    }
-    case peer::ping_echo:
-        if (sender != self) return;
-        zov_popup(g, "Pong! (" + std::to_string(svc_ping(g)) + "ms)", 65280);
-        return;
-    default: return;
     }
 }
 

@@ -3,16 +3,10 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/peer_messages.h"
 #include "platform/engine/game.h"
 
 namespace gloam {
-
-// PeerMessage numbers.
-namespace peer {
-constexpr int bubble_chat = 1, pvp_challenge = 6, pvp_accept = 7, pvp_accept_ack = 8, pvp_begin_guest = 10,
-              pvp_begin_host = 11, pvp_damage_taken = 12, pvp_healed = 13, pvp_turn = 14, pvp_talk = 20,
-              pvp_spare_offer = 21, pvp_spare_end = 22, tp_request = 100, tp_goto = 101, ping_echo = 102;
-}
 
 // SessionType.
 constexpr int session_overworld = 1, session_duel = 2;

@@ -7,6 +7,7 @@
 #include "core/GlobalCont.h"
 #include "core/core_util.h"
 #include "core/draw_helpers.h"
+#include "core/peer_messages.h"
 #include "core/room_begin.h"
 #include "core/text/TextBox.h"
 #include "core/toasts.h"
@@ -19,7 +20,6 @@ namespace gloam {
 
 namespace {
 
-constexpr int kPingEcho = 102;
 
 double num(gd::Game& g, std::string_view name) { return g.globalOr(name, 0).num(); }
 
@@ -310,7 +310,7 @@ void CMenu::gridCell() {
         }
         break;
     case 5:
-        svc_p2p_send(g, kPingEcho, svc_self_id(g), std::vector<gd::Value>{});
+        svc_p2p_send(g, peer::ping_echo, svc_self_id(g), std::vector<gd::Value>{});
         break;
     case 6:
         openOver("EnemyMenu");

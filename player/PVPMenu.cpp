@@ -1,6 +1,7 @@
 #include "player/PVPMenu.h"
 
 #include "core/draw_helpers.h"
+#include "core/peer_messages.h"
 #include "platform/service/svc.h"
 
 namespace gloam {
@@ -84,7 +85,7 @@ void PVPMenu::onStep() {
             }
             svc_self_set(g, "pvpStatusFight", gd::lower(text));
             ready = 1;
-            svc_p2p_send(g, kPvpChallenge, other, std::vector<gd::Value>{});
+            svc_p2p_send(g, peer::pvp_challenge, other, std::vector<gd::Value>{});
         }
     }
 }

@@ -7,10 +7,6 @@
 
 namespace gloam {
 
-// Peer-message numbers of the duel hand-off.
-constexpr int kPvpChallenge = 6;
-constexpr int kPvpAccept = 7;
-
 class PVPMenu : public Layer {
 public:
     std::string text;
