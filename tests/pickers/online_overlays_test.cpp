@@ -7,6 +7,7 @@
 #include <functional>
 #include <thread>
 
+#include "core/peer_messages.h"
 #include "platform/service/protocol.h"
 #include "platform/service/svc.h"
 #include "player/EnemyMenu.h"
@@ -176,7 +177,7 @@ TEST_F(onlineOverlays, ChallengeThenWithdrawThenClose) {
     EXPECT_EQ(pvp(a)->ready, 1);
     ASSERT_TRUE(until([&] { return seenValue(b, a, "pvpStatusFight") == "bobby"; }));
     ASSERT_TRUE(until([&] { return !b.p2p.empty(); }));
-    EXPECT_EQ(b.p2p[0][0].i(), kPvpChallenge);
+    EXPECT_EQ(b.p2p[0][0].i(), gloam::peer::pvp_challenge);
     EXPECT_EQ(b.p2p[0][1].integer(), svc_self_id(a.g()));
     ASSERT_TRUE(until([&] { return seenValue(b, a, "readyPVP") == std::to_string(svc_self_id(b.g())); }));
     // Typing while waiting changes nothing.
@@ -215,7 +216,7 @@ TEST_F(onlineOverlays, EnterOnTheChallengerClosesWithoutAcceptingUntilDuelsExist
             if (m[0].i() == 102) return true;
         return false;
     }));
-    for (auto& m : b.p2p) EXPECT_NE(m[0].i(), kPvpAccept);
+    for (auto& m : b.p2p) EXPECT_NE(m[0].i(), gloam::peer::pvp_accept);
     // A name nobody has, or nobody in this room, only clears the published values.
     challenge(a, "nobody");
     a.tap("ENTER");
