@@ -185,9 +185,24 @@ void Server::Impl::dispatch(Client& c, const service::Decoded& d) {
             if (!ask) return error(c, d.id, "bad_schema", "malformed account check");
             return reply(c, d.id, {{"exists", storage->accountByName(ask->name).has_value()}});
         }
-        if (d.type == m::Register) return onRegister(c, d);
-        if (d.type == m::Login) return onLogin(c, d);
-        if (d.type == m::Resume) return onResume(c, d);
+        // While the database is away a login is refused as unreachable and a registration
+        // as failed, never left without an answer.
+        if (d.type == m::Register) {
+            try {
+                return onRegister(c, d);
+            } catch (const std::exception& ex) {
+                log(std::string("registration refused, storage failed: ") + ex.what());
+                c.busy = false;
+                return reply(c, d.id, {{"code", 0}});
+            }
+        }
+        if (d.type == m::Login || d.type == m::Resume) {
+            try {
+                return d.type == m::Login ? onLogin(c, d) : onResume(c, d);
+            } catch (const std::exception& ex) {
+                return loginUnavailable(c, d.id, ex.what());
+            }
+        }
         if (!c.account) return error(c, d.id, "denied", "not logged in");
         if (d.type == m::Logout) {
             if (!service::decodeLogoutMsg(d)) return error(c, d.id, "bad_schema", "malformed logout");

@@ -166,14 +166,18 @@ void Server::Impl::onLogin(Client& c, const service::Decoded& d) {
             try {
                 finishLogin(conn, reqId, acct, ok, key, true);
             } catch (const std::exception& ex) {
-                log("error finishing the login of " + acct.name + ": " + ex.what());
-                if (Client* cp = find(conn)) {
-                    cp->busy = false;
-                    error(*cp, reqId, "internal", "the server could not handle this login");
-                }
+                if (Client* cp = find(conn)) loginUnavailable(*cp, reqId, ex.what());
             }
         });
     });
+}
+
+// A login cut off by a storage failure leaves nobody half logged in.
+void Server::Impl::loginUnavailable(Client& c, std::optional<std::int64_t> reqId, const std::string& why) {
+    log("login refused from " + c.address + ", storage failed: " + why);
+    logout(c);
+    c.busy = false;
+    loginResult(c, reqId, lc::NoConnection, "the database is unavailable");
 }
 
 void Server::Impl::finishLogin(std::uint64_t conn, std::optional<std::int64_t> reqId, const Account& acct, bool ok,

@@ -10,6 +10,7 @@
 #include "core/service_keys.h"
 #include "operator.h"
 #include "server.h"
+#include "storage_url.h"
 
 namespace {
 
@@ -75,7 +76,7 @@ int main(int argc, char** argv) {
         "who may ban and unban any player and sees what the game shows administrators (it checks only for\n"
         "non-zero). The mask is shown to other players as it is; use 1 unless you need to tell admins apart.");
 
-    std::string configFile, address = "127.0.0.1", database = "gloamdeep.db", wordsFile;
+    std::string configFile, address = "127.0.0.1", database = "gloamdeep.db", wordsFile, databasePasswordFile;
     std::uint16_t port = 7160;
     ServerConfig cfg;
     cfg.operatorKeys = {{keys::kStaffSection, keys::kStaffKey}};
@@ -84,8 +85,11 @@ int main(int argc, char** argv) {
     app.add_option("--config", configFile, "configuration file: KEY = VALUE lines with the flag names below");
     app.add_option("--address", address, "address to listen on")->capture_default_str();
     app.add_option("--port", port, "port to listen on (0 picks a free one)")->capture_default_str();
-    app.add_option("--database", database, "SQLite database file (its directory is created 0700)")
+    app.add_option("--database", database,
+                   "SQLite database file (its directory is created 0700), or postgresql://USER@HOST:PORT/DB")
         ->capture_default_str();
+    app.add_option("--database-password-file", databasePasswordFile,
+                   "file whose first line is the PostgreSQL password (else libpq's PGPASSWORD or ~/.pgpass)");
     app.add_option("--tls-cert", cfg.tlsCert, "PEM certificate chain; with --tls-key enables wss:// and https://");
     app.add_option("--tls-key", cfg.tlsKey, "PEM private key of the certificate");
     app.add_option("--game-secret", cfg.gameSecret, "secret the game client must present in its hello");
@@ -173,6 +177,10 @@ int main(int argc, char** argv) {
     gameStore->add_option("key", key)->required();
     gameStore->add_option("value", value)->required();
     auto* lists = app.add_subcommand("create-highscore-lists", "create the lists 1860, 1861 and 1900-1903");
+    std::string sqliteFile;
+    auto* importSqlite = app.add_subcommand("import-sqlite",
+                                            "copy an SQLite database into the empty postgresql:// --database");
+    importSqlite->add_option("file", sqliteFile, "the SQLite database")->required();
     app.require_subcommand(0, 1);
 
     try {
@@ -189,7 +197,7 @@ int main(int argc, char** argv) {
         if (!wordsFile.empty()) cfg.forbiddenWords = loadWordList(wordsFile);
         if (app.get_subcommands().empty()) {
             Server server;
-            server.start(address, port, database, cfg);
+            server.start(address, port, openStorage(database, databasePasswordFile), cfg);
             std::signal(SIGINT, onSignal);
             std::signal(SIGTERM, onSignal);
             while (!gStop) std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -198,14 +206,26 @@ int main(int argc, char** argv) {
         }
         // Only init makes a database: the other commands work on the one the server serves
         // (the same default), and a missing file is a mistake to report, not a new empty one.
-        std::string where = std::filesystem::absolute(database).string();
-        if (!init->parsed() && !std::filesystem::exists(database)) {
+        bool postgres = isPostgresUrl(database);
+        std::string where = postgres ? describe(parsePostgresUrl(database)) : std::filesystem::absolute(database).string();
+        if (importSqlite->parsed()) {
+            if (!postgres) return usageError("import-sqlite copies into a postgresql:// --database");
+            PgTarget target = parsePostgresUrl(database);
+            std::string pw = databasePasswordFile.empty() ? std::string() : readPasswordFile(databasePasswordFile);
+            std::string err = importSqliteInto(sqliteFile, target, pw, std::cout);
+            if (!err.empty()) {
+                std::cerr << "gloamdeep-server: import-sqlite: " << err << "\n";
+                return 1;
+            }
+            return 0;
+        }
+        if (!postgres && !init->parsed() && !std::filesystem::exists(database)) {
             std::cerr << "gloamdeep-server: there is no database " << where
                       << " (give --database FILE, or create one with init)\n";
             return 1;
         }
         if (app.count("--database") == 0) std::cerr << "gloamdeep-server: using the database " << where << "\n";
-        auto db = openSqlite(database);
+        auto db = openStorage(database, databasePasswordFile);
         std::string err, done;
         auto banned = [&](const std::string& n) {
             auto a = db->accountByName(n);

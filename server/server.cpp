@@ -31,10 +31,16 @@ Server::~Server() { stop(); }
 void Server::start(const std::string& address, std::uint16_t port, const std::string& databasePath,
                    const ServerConfig& config) {
     if (impl_) throw std::runtime_error("server already started");
+    start(address, port, openSqlite(databasePath), config);
+}
+
+void Server::start(const std::string& address, std::uint16_t port, std::unique_ptr<Storage> storage,
+                   const ServerConfig& config) {
+    if (impl_) throw std::runtime_error("server already started");
     auto impl = std::make_unique<Impl>();
     Impl& s = *impl;
     s.cfg = config;
-    s.storage = openSqlite(databasePath);
+    s.storage = std::move(storage);
     for (auto& w : s.cfg.forbiddenWords) s.words.push_back(service::lowerAscii(w));
     s.sessions[s.nextSession].type = service::kSessionOverworld;
     s.overworld = s.nextSession++;

@@ -9,6 +9,7 @@
 
 #include "accounts.h"
 #include "protocol.h"
+#include "storage.h"
 
 namespace gd::server {
 
@@ -73,6 +74,9 @@ public:
     // Opens the database (creating its schema), binds and starts serving.
     // Port 0 picks a free port; port() tells which. Throws on failure.
     void start(const std::string& address, std::uint16_t port, const std::string& databasePath,
+               const ServerConfig& config = {});
+    // The same on a store already open (openStorage picks SQLite or PostgreSQL).
+    void start(const std::string& address, std::uint16_t port, std::unique_ptr<Storage> storage,
                const ServerConfig& config = {});
     void stop();
     bool running() const;

@@ -224,6 +224,7 @@ struct Server::Impl {
     void onHello(Client& c, const service::Decoded& d);
     void onLogin(Client& c, const service::Decoded& d);
     void onResume(Client& c, const service::Decoded& d);
+    void loginUnavailable(Client& c, std::optional<std::int64_t> reqId, const std::string& why);
     void finishLogin(std::uint64_t conn, std::optional<std::int64_t> reqId, const Account& acct, bool ok,
                      const std::string& failureKey, bool hashedAttempt);
     void loginResult(Client& c, std::optional<std::int64_t> id, int code, const std::string& text);

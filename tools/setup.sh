@@ -14,6 +14,7 @@ packages=(
   libsdl2-image-dev
   xvfb xauth python3
   python3-pil
+  postgresql libpqxx-dev nats-server haproxy
 )
 
 missing=()
