@@ -6,6 +6,7 @@
   tools/check_world.py walk          per room file: arrival points free and off doors,
                                      every door reachable from every arrival point
   tools/check_world.py exits         a few exact exits walked through both room files
+  tools/check_world.py styles        each room's layout style keeps its rules (layout_styles.json)
   tools/check_world.py all           everything above
 
 Exit status 0 when everything passes.
@@ -427,9 +428,92 @@ def check_exits(t, rooms_dir):
     expect("staff arrival", state, "ok")
 
 
+# ---- layout styles ----
+
+OPEN_SHARE = {"hub": 0.75, "town": 0.6, "open": 0.6}
+STYLE_NAMES = {"hub", "town", "ruins", "open", "waterfall", "platforms", "interior"}
+
+
+def floor_share(room, walls):
+    W, H = room["size"]
+    g = wl.Grid(walls, (0, 0, W, H))
+    for r in walls:
+        g.paint(r, 1)
+    free = 0
+    for j in range(g.ny):
+        for i in range(g.nx):
+            if g.cell[j][i] == 0:
+                free += (g.xs[i + 1] - g.xs[i]) * (g.ys[j + 1] - g.ys[j])
+    return free / (W * H)
+
+
+def check_styles(t, rooms_dir):
+    styles = wl.world("layout_styles.json") if rooms_dir == wl.ROOMS_DIR else \
+        wl.load_json(os.path.join(t.data, "world", "layout_styles.json"))
+    if set(styles["groups"]) != {g["group"] for g in t.groups}:
+        err(f"layout styles: groups {sorted(styles['groups'])} are not the area groups")
+    for name, st in list(styles["groups"].items()) + list(styles["rooms"].items()):
+        if st not in STYLE_NAMES:
+            err(f"layout styles: {name} has no style {st!r}")
+        if name.startswith("room_") and name not in t.room_numbers:
+            err(f"layout styles: no room {name}")
+    files = RoomFiles(t, rooms_dir)
+    style_of = lambda n: styles["rooms"].get(t.room_names[n]) or styles["groups"][t.area_by_n[n]["group"]]
+    box = wl.avatar_box()
+    for a in t.areas:
+        n, name = a["n"], a["name"]
+        room = files.room(n)
+        st = style_of(n)
+        walls = wl.wall_rects(room)
+        doors = files.doors(n)
+        decor = [x for x in room.get("tiles", []) if "at" in x]
+        plain = st != "interior" and not decor   # the tool's plain fallback has no decor
+        if st in OPEN_SHARE and not plain:
+            share = floor_share(room, walls)
+            if share < OPEN_SHARE[st]:
+                err(f"{name} ({st}): {share:.0%} of the room is walkable, under {OPEN_SHARE[st]:.0%}")
+        if st == "town" and not plain:
+            # a door into an interior is cut into a building's front: walls close it on three
+            # sides and the street lies in front of it
+            for inst, r in doors:
+                if inst is None or inst["kind"] not in ("Pathway", "Shopway"):
+                    continue
+                tgt = inst["settings"].get("path_dest", wl.LOBBY)
+                if inst["kind"] == "Pathway" and style_of(tgt) != "interior":
+                    continue
+                if r[1] <= 2:
+                    continue   # at the rim: the way in is the room's edge
+                above = (r[0], r[1] - 1, r[2], r[1])
+                left, right = (r[0] - 1, r[1], r[0], r[3]), (r[2], r[1], r[2] + 1, r[3])
+                front = (r[0] + 2, r[3], r[2] - 2, r[3] + 1)
+                if not all(any(wl.inter(x, w) for w in walls) for x in (above, left, right)):
+                    err(f"{name}: the door to {t.room_names.get(tgt, tgt)} at {r} is not in a building's front")
+                if any(wl.inter(front, w) for w in walls):
+                    err(f"{name}: the door to {t.room_names.get(tgt, tgt)} at {r} has a wall in front of it")
+        # decor keeps clear of doors and of the ground round every talker
+        talk = [i for i in room.get("instances", []) if i["kind"] in TALKED_TO or i["kind"].startswith("obj_npc")]
+        for i in talk:
+            x, y = i["at"]
+            ring = (x - 14, y - 20, x + 14, y + 20)
+            feet = [f for f in walls if wl.inter(f, ring)]
+            sides = [(x - 14, y - 4, x - 13, y + 4), (x + 13, y - 4, x + 14, y + 4), (x - 4, y + 19, x + 4, y + 20)]
+            if all(any(wl.inter(sd, f) for f in feet) for sd in sides):
+                err(f"{name}: {i['kind']} at {i['at']} is walled in on three sides")
+        for d in decor:
+            sp = t.sprites[d["sprite"]]
+            pic = (d["at"][0], d["at"][1], d["at"][0] + sp["w"], d["at"][1] + sp["h"])
+            for _, r in doors:
+                if wl.inter(pic, r):
+                    err(f"{name}: decor {d['sprite']} at {d['at']} covers a door")
+        if st == "interior":
+            W, H = room["size"]
+            if not any(r[0] <= 0 and r[1] <= 0 for r in walls) and W * H > 0 and floor_share(room, walls) > 0.97:
+                err(f"{name} (interior): no walls round the room")
+
+
 def main():
     ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    ap.add_argument("what", choices=["counts", "graph", "walk", "exits", "all"])
+    ap.add_argument("what", choices=["counts", "graph", "walk", "exits", "styles", "all"])
     ap.add_argument("--data", default=wl.DATA)
     ap.add_argument("--rooms", default=None, help="folder of room files (default: DATA/rooms)")
     a = ap.parse_args()
@@ -443,6 +527,8 @@ def main():
         print(f"arrival points walked: {check_walk(t, rooms_dir)}")
     if a.what in ("exits", "all"):
         check_exits(t, rooms_dir)
+    if a.what in ("styles", "all"):
+        check_styles(t, rooms_dir)
     for e in errors:
         print("ERROR:", e)
     print("OK" if not errors else f"{len(errors)} problem(s)")

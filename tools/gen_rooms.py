@@ -6,20 +6,48 @@ instances but no geometry. This tool lays every room out from them:
 
 - the size covers every arrival point into the room (doors of other rooms, wall
   passages, the staff exit, the save and warp tables, trapdoor landings);
-- each arrival point gets a chamber of floor, and a spanning tree of corridors joins
-  the chambers, with bites and pillars so rooms read as places;
 - each door of the room stands beyond the arrival point of the door that comes back
   from its target room, so the player arrives beside the door they came through;
   a door that keeps one of the avatar's coordinates spans a band that both rooms keep
   free; doors without a way back go to a free edge, shop entrances to a top wall;
 - walls are everything that is neither floor nor door, merged into rectangles.
 
+Each room has a layout style, chosen per area group (or per room) in one table,
+data/world/layout_styles.json. The styles and their rules:
+
+- hub (the Lobby): one open square over the whole room, its doors at the rim as clear
+  ways out, paved paths from the start point to every door, a fountain by the start
+  point, the talkers and the save point gathered round the square, lamps along the
+  paths, planters and benches, trees at the rim;
+- town: streets over the whole room; every door into a room of the interior style (an
+  inn, a house, a shop) is cut into the front of a building that stands behind it,
+  and more buildings line the top of the street; doors to other streets stand at the
+  rim; paved paths lead from the first arrival point to every door; lamps and trees;
+- ruins: halls round the arrival points joined by a tree of corridors, pillars in the
+  larger halls, grass in the cracks;
+- open (the snow, the surface, the alternate fields): open ground over the whole room
+  with banks biting into its rim, scattered trees (pines in the snow), rocks, grass or
+  drifts; at least 60% of the room stays walkable;
+- waterfall: narrow paths round the arrival points between water (the walls are
+  drawn as water), crystals and grass along the paths;
+- platforms (the hot area, the core): platforms round the arrival points joined by
+  narrow bridges over lava (the hot area) or the void (the core), machines on the
+  larger platforms, pipes;
+- interior (homes, houses, shops, school rooms): one room with walls round every
+  arrival point, its doors in the walls, furniture along the walls (shelves and beds
+  against the top wall, tables), a rug in the middle.
+
+Decor is placed data: a picture (a tile at a point, drawn among the avatars by the
+y of its foot) and, when the thing blocks (a tree, a rock, a machine, furniture), a
+wall under its foot. Decor keeps clear of every arrival point, door, door approach and
+placed instance, and of a band in front of each talker; it starts nothing.
+
 Every room is checked before it is written: each arrival point stands on free ground
 and touches no door, and every door is reachable on foot from each arrival point. A
 layout that fails is drawn again with another seed, then in a plainer form.
 
-Usage: tools/gen_rooms.py [--out DIR] [ROOM_NAME ...]
-The output is committed; run the tool again only when the world tables change.
+Usage: tools/gen_rooms.py [--out DIR] [--check] [ROOM_NAME ...]
+The output is committed; run the tool again when the world tables or the styles change.
 """
 import argparse
 import json
@@ -42,6 +70,38 @@ GROUP_TILES = {
     "Caldrith": "Caldrith", "core": "Core", "new home": "NewHome", "surface": "Surface",
     "sister-world town": "Town", "school": "School", "UBI": "UBI", "alternate-world hub": "Hub", "Quorvane": "Quorvane",
 }
+
+
+STYLES = wl.world("layout_styles.json")
+# the walls of a style drawn as something other than the group's wall tile
+WALL_LOOK = {"waterfall": "sprDecorWater"}
+PLATFORM_GAP = {"Caldrith": "sprDecorLava", "core": "sprDecorVoid"}
+
+
+def style_of(name, group):
+    return STYLES["rooms"].get(name) or STYLES["groups"][group]
+
+
+# decor per style: (sprite, foot (x0, y0, x1, y1) inside the picture or None when it
+# does not block, weight)
+DECOR = {
+    "hub": [("sprDecorPlanter", (2, 10, 22, 22), 3), ("sprDecorBench", (1, 2, 31, 12), 2),
+            ("sprDecorTree", (10, 36, 22, 46), 2)],
+    "town": [("sprDecorTree", (10, 36, 22, 46), 2), ("sprDecorPlanter", (2, 10, 22, 22), 2),
+             ("sprDecorBench", (1, 2, 31, 12), 1)],
+    "ruins": [("sprDecorPillar", (2, 26, 18, 40), 2), ("sprDecorGrass", None, 3)],
+    "open": [("sprDecorTree", (10, 36, 22, 46), 3), ("sprRock", (1, 6, 19, 16), 2), ("sprDecorGrass", None, 4)],
+    "snow": [("sprDecorPine", (10, 38, 22, 47), 4), ("sprRock", (1, 6, 19, 16), 1), ("sprDecorSnowdrift", None, 3)],
+    "waterfall": [("sprDecorCrystal", None, 3), ("sprDecorGrass", None, 3), ("sprRock", (1, 6, 19, 16), 1)],
+    "platforms": [("sprDecorMachine", (0, 8, 40, 36), 2), ("sprDecorPipe", None, 2), ("sprDecorLamp", (2, 34, 10, 40), 1)],
+    "interior": [("sprDecorTable", (0, 4, 36, 24), 2)],
+}
+# against an interior's top wall
+WALL_FURNITURE = [("sprDecorShelf", (0, 0, 40, 28)), ("sprDecorBed", (0, 0, 28, 40)), ("sprDecorShelf", (0, 0, 40, 28))]
+# decor area per room area
+DENSITY = {"hub": 1 / 16000, "town": 1 / 22000, "ruins": 1 / 14000, "open": 1 / 9000, "snow": 1 / 9000,
+           "waterfall": 1 / 9000, "platforms": 1 / 16000, "interior": 1 / 9000}
+OPEN_STYLES = ("hub", "town", "open")
 
 
 def box_centre(x, y):
@@ -179,6 +239,11 @@ class RoomBuilder:
         self.W, self.H = world.size[n]
         self.rng = random.Random(seed)
         self.plain = plain
+        self.group = world.area[n]["group"]
+        self.style = style_of(self.name, self.group)
+        self.decor = []        # (sprite, (x, y), foot rect in the room or None)
+        self.overlays = []     # (sprite, rect, depth): paving, rugs, roofs drawn over the floor
+        self.buildings = []    # town buildings (walls, drawn with roofs and windows)
         self.points = []       # Points that must be free ground (arrivals)
         self.doors = []
         self.floor = []        # floor rectangles
@@ -230,6 +295,12 @@ class RoomBuilder:
                 st = {"path_dest": s["path_dest"], "dest_x": s["dest_x"], "dest_y": s["dest_y"]}
                 self.doors.append((s["order"], Door("Shopway", st, side="top", note="shop")))
         self.doors = [d for _, d in sorted(self.doors, key=lambda p: p[0])]
+        if self.style == "town" and not self.plain:
+            for d in self.doors:
+                tgt = d.settings.get("path_dest")
+                inside = d.kind == "Shopway" or (tgt in self.w.area and
+                                                 style_of(t.room_names[tgt], self.w.area[tgt]["group"]) == "interior")
+                d.front = inside and not d.band_centre
         if self.name == "room_team_basement":
             self.doors.append(Door("Saveway", {}, note="basement save"))
         sroom, s = t.staff_exit()
@@ -308,6 +379,8 @@ class RoomBuilder:
         x0, y0, x1, y1 = p.pad()
         if self.plain:
             w, h = 64, 48
+        elif self.style in ("waterfall", "platforms"):
+            w, h = self.rng.randrange(120, 208, 8), self.rng.randrange(100, 160, 8)
         else:
             w, h = self.rng.randrange(160, 280, 8), self.rng.randrange(120, 200, 8)
         cx, cy = (x0 + x1) // 2, (y0 + y1) // 2
@@ -328,12 +401,21 @@ class RoomBuilder:
 
     def lay_floor(self):
         pts = self.points
-        if self.plain:
+        if not self.plain and self.style in OPEN_STYLES:
+            self.floor = [self.clip((0, 0, self.W, self.H))]
+            return
+        if self.plain or self.style == "interior":
             xs = [p.pad()[0] for p in pts] + [p.pad()[2] for p in pts]
             ys = [p.pad()[1] for p in pts] + [p.pad()[3] for p in pts]
-            hall = (min(xs) - 24, min(ys) - 24, max(xs) + 24, max(ys) + 24)
+            m = 24 if self.plain else 40
+            hall = (min(xs) - m, min(ys) - m, max(xs) + m, max(ys) + m)
             cx, cy = (hall[0] + hall[2]) // 2, (hall[1] + hall[3]) // 2
-            hall = (min(hall[0], cx - 80), min(hall[1], cy - 56), max(hall[2], cx + 80), max(hall[3], cy + 56))
+            hw, hh = 80, 56
+            if not self.plain:
+                # an interior is large enough for its furniture and everything placed in it
+                n = sum(r["room"] == self.n for r in self.t.talkers + self.t.placements + self.t.props + self.t.small)
+                hw, hh = 130 + 12 * n, 100 + 8 * n
+            hall = (min(hall[0], cx - hw), min(hall[1], cy - hh), max(hall[2], cx + hw), max(hall[3], cy + hh))
             self.floor = [self.clip(hall)]
             return
         # waypoints spread over the room give large rooms halls of their own
@@ -356,7 +438,7 @@ class RoomBuilder:
                     if best is None or d < best[0]:
                         best = (d, i, j)
             _, i, j = best
-            width = self.rng.choice([72, 80, 96, 112])
+            width = self.rng.choice({"waterfall": [56, 64, 72], "platforms": [48, 56, 64]}.get(self.style, [72, 80, 96, 112]))
             self.floor += self.corridor(pts[i], pts[j], width)
             inside.append(j)
             rest.remove(j)
@@ -409,7 +491,9 @@ class RoomBuilder:
             ys = [q[1] for q in p.samples()]
             boxes.append((min(xs) + BOX[0], min(ys) + BOX[1], max(xs) + BOX[2], max(ys) + BOX[3]))
         placed = [d.rect for d in self.doors if d.fixed]
-        for d in self.doors:
+        for d in sorted(self.doors, key=lambda d: not getattr(d, "front", False)):
+            if getattr(d, "front", False) and d.anchor is not None and self.front_door(d, placed, boxes):
+                continue
             if d.fixed:
                 x0, y0, x1, y1 = d.rect
                 # floor up to the fixed door from its approach
@@ -439,6 +523,34 @@ class RoomBuilder:
             self.floor.append(self.clip(approach))
             self.reserved.append(grow(approach, 6))
 
+    def front_door(self, d, placed, boxes):
+        """A door in the front of a building right above its anchor; False when no building fits."""
+        a = d.anchor
+        bx0, by0, bx1, by1 = wl.box_at(a.x, a.y, BOX)
+        mid, half = box_centre(a.x, a.y)[0], d.span // 2
+        inner = by0 - 6
+        if inner - DOOR_T < 40:
+            return False
+        rect = (mid - half, inner - DOOR_T, mid + half, inner)
+        if any(inter(grow(rect, 16), r) for r in placed) or any(inter(rect, b) for b in boxes):
+            return False
+        keep = [grow(b, 4) for b in boxes] + [grow(r, 20) for r in placed] + [grow(r, 6) for r in self.reserved]
+        top = max(EDGE, inner - self.rng.randrange(64, 112, 8))
+        for w in (self.rng.randrange(120, 180, 20), 100, 80, d.span + 24):
+            b = (max(EDGE, mid - w // 2), top, min(self.W - EDGE, mid + w // 2), inner)
+            if not any(inter(b, k) for k in keep) and not any(inter(b, o) for o in self.buildings):
+                break
+        else:
+            return False
+        d.rect, d.side = rect, "top"
+        approach = (mid - half, inner, mid + half, by1)
+        placed.append(rect)
+        self.buildings.append(b)
+        self.pillars.append(b)
+        self.floor.append(self.clip(approach))
+        self.reserved.append(grow(approach, 6))
+        return True
+
     @staticmethod
     def gap(room_left):
         # keep 6 pixels between an arrival box and a door, less right at the room's edge
@@ -446,7 +558,7 @@ class RoomBuilder:
 
     # -- the look: bites out of the floor's edges, pillars inside large spaces --
     def decorate(self):
-        if self.plain:
+        if self.plain or self.style != "ruins":
             return
         keep = [grow(p.pad(), 14) for p in self.points] + [grow(d.rect, 14) for d in self.doors] + self.reserved
         for _ in range(self.rng.randrange(4, 12)):
@@ -508,14 +620,17 @@ class RoomBuilder:
         for s in t.saves:
             if s["room"] == n:
                 load = next((v for v in self.w.save_table.values() if v[0] == self.name), None)
-                put("obj_save_point", {"save_id": s["save_id"], "place": s["place"]}, near=load[1:] if load else None)
+                near = load[1:] if load else None
+                if near is None and self.style == "hub":
+                    near = self.centre
+                put("obj_save_point", {"save_id": s["save_id"], "place": s["place"]}, near=near)
         for tk in t.talkers:
             if tk["room"] == n:
                 st = dict(tk["settings"])
                 if tk["kind"] in FIGURE_TALKERS:
                     # talkers need a look to be seen and a mask to be talked to: a skin figure
                     st["sprite_index"] = FIGURES[(n * 7 + tk["index"] * 3) % len(FIGURES)]
-                put(tk["kind"], st)
+                put(tk["kind"], st, near=self.centre if self.style == "hub" else None)
         for p in t.passages:
             if p["room"] == n:
                 put(p["kind"], {"question": p["question"], "text": p["text"], "dest": p["dest"],
@@ -557,9 +672,146 @@ class RoomBuilder:
                 put(pl["kind"], pl["settings"])
         return out
 
+    # -- the look: decor as placed data --
+    def keep_out(self):
+        """What decor keeps clear of: arrivals, doors and their approaches, instances and
+        the ground in front of everything the avatar talks to."""
+        keep = [grow(p.pad(), 10) for p in self.points] + [grow(d.rect, 24) for d in self.doors] + \
+            [grow(r, 4) for r in self.reserved]
+        for i in self.inst:
+            if i["kind"] in ("Pathway", "Shopway", "Saveway", "Solid", "CombatController"):
+                continue
+            x, y = i["at"]
+            keep.append((x - 36, y - 48, x + 36, y + 36))
+        return keep
+
+    def fits(self, r, keep, blocking):
+        if r[0] < EDGE or r[1] < EDGE or r[2] > self.W - EDGE or r[3] > self.H - EDGE:
+            return False
+        if any(inter(r, k) for k in keep):
+            return False
+        if blocking:
+            corners = ((r[0], r[1]), (r[2] - 1, r[1]), (r[0], r[3] - 1), (r[2] - 1, r[3] - 1), ((r[0] + r[2]) // 2, (r[1] + r[3]) // 2))
+            return all(self.in_floor(x, y) for x, y in corners)
+        return self.in_floor((r[0] + r[2]) // 2, (r[1] + r[3]) // 2)
+
+    def put_decor(self, sprite, at, foot, keep):
+        sp = self.t.sprites[sprite]
+        pic = (at[0], at[1], at[0] + sp["w"], at[1] + sp["h"])
+        f = (at[0] + foot[0], at[1] + foot[1], at[0] + foot[2], at[1] + foot[3]) if foot else None
+        if not self.fits(f or pic, keep, foot is not None) or any(inter(pic, grow(d.rect, 4)) for d in self.doors):
+            return False
+        self.decor.append((sprite, at, f))
+        if f:
+            self.pillars.append(f)
+        keep.append(grow(f or pic, 8 if f else 2))
+        return True
+
+    def paths(self, keep):
+        """Paved ways from the main arrival point to every door (the hub and the towns)."""
+        c = self.centre
+        for d in self.doors:
+            if d.anchor is None:
+                continue
+            ax, ay = box_centre(d.anchor.x, d.anchor.y)
+            cx, cy = box_centre(*c)
+            hw = 18
+            for r in ((min(cx, ax) - hw, cy - hw, max(cx, ax) + hw, cy + hw), (ax - hw, min(cy, ay) - hw, ax + hw, max(cy, ay) + hw)):
+                r = self.clip(r)
+                if r[2] - r[0] > 0 and r[3] - r[1] > 0:
+                    self.overlays.append(("sprDecorPaving", r, 999500))
+                    keep.append(grow(r, 2))
+                    # lamps along the way
+                    long_x = r[2] - r[0] > r[3] - r[1]
+                    n = (r[2] - r[0] if long_x else r[3] - r[1]) // 140
+                    for k in range(1, n + 1):
+                        if long_x:
+                            at = (r[0] + k * 140 - 6, r[1] - 40)
+                        else:
+                            at = (r[0] - 14, r[1] + k * 140 - 40)
+                        self.put_decor("sprDecorLamp", at, (2, 34, 10, 40), keep)
+
+    def rim_bites(self, keep):
+        """Banks that bite into the rim of open ground."""
+        W, H = self.W, self.H
+        for _ in range(int(2 * (W + H) / 160)):
+            side = self.rng.choice("tblr")
+            length, depth = self.rng.randrange(40, 160, 20), self.rng.randrange(20, 60, 10)
+            if side in "tb":
+                x = self.rng.randrange(0, max(1, W - length))
+                r = (x, 0, x + length, depth) if side == "t" else (x, H - depth, x + length, H)
+            else:
+                y = self.rng.randrange(0, max(1, H - length))
+                r = (0, y, depth, y + length) if side == "l" else (W - depth, y, W, y + length)
+            if not any(inter(grow(r, 6), k) for k in keep):
+                self.pillars.append(r)
+                keep.append(grow(r, 30))
+
+    def furnish(self):
+        if self.plain:
+            return
+        keep = self.keep_out()
+        style = "snow" if self.style == "open" and self.group == "Brisselm" else self.style
+        if self.style in ("hub", "town"):
+            self.paths(keep)
+        if self.style == "hub":
+            cx, cy = self.centre
+            for dx, dy in ((90, -70), (-120, -70), (90, 60), (-120, 60), (0, 110), (0, -130)):
+                if self.put_decor("sprDecorFountain", (cx + dx - 28, cy + dy - 40), (2, 20, 54, 42), keep):
+                    break
+        if self.style == "open":
+            self.rim_bites(keep)
+        for d in self.doors:
+            if getattr(d, "front", False) and d.side == "top" and d.rect[1] > EDGE:
+                self.overlays.append(("sprDecorDoor", d.rect, 998400))
+        for b in self.buildings:
+            # a roof over the upper part of the front, windows either side of the door
+            roof = (b[0], b[1], b[2], b[1] + max(20, (b[3] - b[1]) * 2 // 5))
+            self.overlays.append(("sprDecorRoof", roof, 998500))
+            wy = roof[3] + 6
+            if wy + 12 <= b[3] - 4:
+                for wx in (b[0] + 8, b[2] - 22):
+                    if b[2] - b[0] >= 100:
+                        self.decor.append(("sprDecorWindow", (wx, wy), None))
+        if self.style == "interior":
+            hall = self.floor[0]
+            x = hall[0] + 8
+            k = 0
+            while x < hall[2] - 48:
+                name, foot = WALL_FURNITURE[k % len(WALL_FURNITURE)]
+                if self.put_decor(name, (x, hall[1]), foot, keep):
+                    x += self.t.sprites[name]["w"] + 12
+                    k += 1
+                else:
+                    x += 20
+            mx, my = (hall[0] + hall[2]) // 2, (hall[1] + hall[3]) // 2
+            rug = (mx - 40, my - 24, mx + 40, my + 24)
+            if not any(inter(rug, grow(d.rect, 8)) for d in self.doors):
+                self.overlays.append(("sprDecorRug", self.clip(rug), 999500))
+        table = DECOR[style]
+        total = sum(w for _, _, w in table)
+        area = sum((r[2] - r[0]) * (r[3] - r[1]) for r in self.floor[:1]) if self.style in OPEN_STYLES else \
+            sum((r[2] - r[0]) * (r[3] - r[1]) for r in self.floor)
+        want = int(area * DENSITY[style])
+        cands = [(r, x, y) for r in self.floor for x in range(r[0], r[2], 12) for y in range(r[1], r[3], 12)]
+        self.rng.shuffle(cands)
+        for _, x, y in cands:
+            if want <= 0:
+                break
+            pick = self.rng.random() * total
+            for name, foot, w in table:
+                pick -= w
+                if pick < 0:
+                    break
+            if self.put_decor(name, (x, y), foot, keep):
+                want -= 1
+
     # -- the whole room --
     def build(self):
         self.collect()
+        start = next((p for p in self.points if p.why == "start point"), None) or \
+            next((p for p in self.points if p.why not in ("door approach",)), None)
+        self.centre = (start.x, start.y) if start else (self.W // 2, self.H // 2)
         self.assign_sides()
         if getattr(self, "traps", None):
             for tx, ty in self.traps:
@@ -569,6 +821,7 @@ class RoomBuilder:
         self.decorate()
         self.walls = self.compute_walls()
         self.inst = self.place_instances()
+        self.furnish()
         self.walls = self.compute_walls()
         return self.room_json()
 
@@ -592,12 +845,22 @@ class RoomBuilder:
                 g.paint(r, FLOOR)
             walls = g.rects_of(WALL)
         self.floor_rects = g.rects_of(FLOOR)
+        # the look: a blocking decor's foot is drawn as the floor under its picture
+        # the look: a blocking decor's foot and a door are drawn as the floor under them
+        for f in [f for _, _, f in self.decor if f]:
+            g.paint(f, FLOOR, only=WALL)
+        for d in self.doors:
+            g.paint(d.rect, FLOOR, only=DOOR)
+        self.floor_rects, self.wall_look = g.rects_of(FLOOR), g.rects_of(WALL)
         return walls
 
     def room_json(self):
         group = self.w.area[self.n]["group"]
         tiles = GROUP_TILES[group]
         setup = self.w.area[self.n].get("setup", {})
+        wall = "sprTileWall" + tiles
+        if not self.plain:
+            wall = WALL_LOOK.get(self.style, PLATFORM_GAP.get(self.group, wall) if self.style == "platforms" else wall)
         bg = {"sprite": "sprTileFloor" + tiles, "hspeed": setup.get("background1_hspeed", 0),
               "alpha": setup.get("background1_alpha", 1), "tiled": True}
         return {
@@ -609,8 +872,12 @@ class RoomBuilder:
             "backgrounds": [{"sprite": "sprNull", "hspeed": 0, "alpha": 1, "tiled": False}, bg],
             "tiles": [{"sprite": "sprTileFloor" + tiles, "frame": 0, "rect": [r[0], r[1], r[2] - r[0], r[3] - r[1]],
                        "depth": 1000000} for r in self.floor_rects] +
-                     [{"sprite": "sprTileWall" + tiles, "frame": 0, "rect": [r[0], r[1], r[2] - r[0], r[3] - r[1]],
-                       "depth": 999000} for r in self.walls],
+                     [{"sprite": wall, "frame": 0, "rect": [r[0], r[1], r[2] - r[0], r[3] - r[1]],
+                       "depth": 999000} for r in self.wall_look] +
+                     [{"sprite": sp, "frame": 0, "rect": [r[0], r[1], r[2] - r[0], r[3] - r[1]], "depth": dp}
+                      for sp, r, dp in self.overlays] +
+                     [{"sprite": sp, "frame": 0, "at": [at[0], at[1]], "depth": -f[3] if f else 999400}
+                      for sp, at, f in self.decor],
             "walls": [{"rect": [r[0], r[1], r[2] - r[0], r[3] - r[1]]} for r in self.walls],
             "instances": self.inst,
         }

@@ -6,6 +6,8 @@
   tools/render_rooms.py graph -o world.png               every area room as a node, every exit
                                                           as an arrow, coloured by area group
   tools/render_rooms.py rooms -d out/                    every room into a folder
+  tools/render_rooms.py look room_intro -o intro.png     one room as the game draws it: its tiles,
+                                                          decor and placed instances from the sheets
 
 Needs python3-pil (Debian).
 """
@@ -128,6 +130,79 @@ def render_room(t, name, path, scale=2):
     img.save(path)
 
 
+class Sheets:
+    """The committed sprite sheets (data/art/sheets), cut into frames by sprite name."""
+
+    def __init__(self, t):
+        d = os.path.join(t.data, "art", "sheets")
+        idx = wl.load_json(os.path.join(d, "index.json"))
+        self.pages = [Image.open(os.path.join(d, n)).convert("RGBA") for n in idx["sheets"]]
+        self.frames = {r["n"]: r["frames"] for r in idx["sprites"]}
+        self.t = t
+
+    def frame(self, name, k=0):
+        row = self.t.sprites.get(name)
+        if row is None or row["n"] not in self.frames:
+            return None, row
+        fr = self.frames[row["n"]]
+        p, x, y, w, h = fr[int(k) % len(fr)]
+        return self.pages[p].crop((x, y, x + w, y + h)), row
+
+
+def render_look(t, name, path, scale=1):
+    """A room as the game draws it, without the players: tiles by depth, then instances."""
+    room = wl.load_room(name)
+    W, H = room["size"]
+    sh = Sheets(t)
+    img = Image.new("RGBA", (W, H), (0, 0, 0, 255))
+    items = []
+    for k, tile in enumerate(room.get("tiles", [])):
+        items.append((tile.get("depth", 0), k, "tile", tile))
+    for k, inst in enumerate(room.get("instances", [])):
+        spr = inst.get("settings", {}).get("sprite_index") or OBJECT_SPRITES.get(inst["kind"])
+        if spr and inst["kind"] not in ("Pathway", "Shopway", "Saveway", "Solid"):
+            items.append((-inst["at"][1], 10 ** 6 + k, "inst", (spr, inst)))
+    items.sort(key=lambda e: (-e[0], e[1]))
+    for _, _, what, v in items:
+        if what == "tile":
+            im, row = sh.frame(v["sprite"], v.get("frame", 0))
+            if im is None:
+                continue
+            if "rect" in v:
+                x, y, w, h = v["rect"]
+                for ty in range(y, y + h, im.height):
+                    for tx in range(x, x + w, im.width):
+                        piece = im.crop((0, 0, min(im.width, x + w - tx), min(im.height, y + h - ty)))
+                        img.alpha_composite(piece, (tx, ty))
+            else:
+                img.alpha_composite(im, tuple(v["at"]))
+        else:
+            spr, inst = v
+            im, row = sh.frame(spr, inst.get("settings", {}).get("image_index", 0))
+            if im is None:
+                continue
+            if inst.get("settings", {}).get("image_xscale", 1) < 0:
+                im = im.transpose(Image.FLIP_LEFT_RIGHT)
+            x, y = inst["at"][0] - row["ox"], inst["at"][1] - row["oy"]
+            if 0 <= x < W and 0 <= y < H:
+                img.alpha_composite(im, (x, y))
+    d = ImageDraw.Draw(img)
+    for inst in room.get("instances", []):
+        if inst["kind"] in KIND_COLOURS:
+            r = wl.door_rect(inst, t.sprites)
+            d.rectangle([r[0], r[1], max(r[0] + 3, r[2]) - 1, max(r[1] + 3, r[3]) - 1], outline=KIND_COLOURS[inst["kind"]], width=2)
+    if scale != 1:
+        img = img.resize((W * scale, H * scale), Image.NEAREST)
+    img.convert("RGB").save(path)
+
+
+# pictures of kinds whose sprite is set by their code, not by the room
+OBJECT_SPRITES = {"obj_save_point": "sprSavePoint", "obj_rock": "sprRock", "obj_cheese": "sprCheese", "obj_dog": "sprDog",
+                  "CookiePassage": "sprCookieJar", "DreamPassage": "sprDreamDoor", "obj_null": "sprNullThing",
+                  "obj_escalator_down": "sprEscalatorDown", "obj_escalator_up": "sprEscalatorUp",
+                  "obj_escalator_left": "sprEscalatorLeft", "obj_escalator_right": "sprEscalatorRight"}
+
+
 def render_graph(t, path):
     """Nodes laid out by group in columns of a grid; edges are the exits."""
     cols = 18
@@ -199,12 +274,18 @@ def main():
     r.add_argument("--scale", type=int, default=2)
     g = sub.add_parser("graph")
     g.add_argument("-o", "--out", default="world_graph.png")
+    lk = sub.add_parser("look")
+    lk.add_argument("name")
+    lk.add_argument("-o", "--out")
+    lk.add_argument("--scale", type=int, default=1)
     a_ = sub.add_parser("rooms")
     a_.add_argument("-d", "--dir", default="room_png")
     a = ap.parse_args()
     t = wl.Tables()
     if a.what == "room":
         render_room(t, a.name, a.out or a.name + ".png", a.scale)
+    elif a.what == "look":
+        render_look(t, a.name, a.out or a.name + ".png", a.scale)
     elif a.what == "graph":
         render_graph(t, a.out)
     else:
