@@ -73,6 +73,8 @@ GROUP_TILES = {
 
 
 STYLES = wl.world("layout_styles.json")
+HOUSES = {h["room"]: h for h in wl.world("houses.json")}
+HOUSE_W, HOUSE_H = 200, 120     # the roof overlay's picture covers the whole house
 # the walls of a style drawn as something other than the group's wall tile
 WALL_LOOK = {"waterfall": "sprDecorWater"}
 PLATFORM_GAP = {"Caldrith": "sprDecorLava", "core": "sprDecorVoid"}
@@ -196,6 +198,8 @@ class World:
             if n == self.t.staff_exit()[0]:
                 ex = self.t.staff_exit()[1]
                 w = max(w, ex["at"][0] + 60)
+            if n in HOUSES:
+                w, h = max(w, 560), max(h, 420)   # the house and its yard
             if a["name"] == "room_ruins_trap2":
                 h = max(h, 700)           # the trapdoors drop the avatar below y 640
             self.size[n] = (-(-w // 20) * 20, -(-h // 20) * 20)
@@ -617,6 +621,8 @@ class RoomBuilder:
             st["image_xscale"] = round((x1 - x0) / dw, 4)
             st["image_yscale"] = round((y1 - y0) / dh, 4)
             out.append({"kind": d.kind, "at": [x0, y0], "settings": st})
+        if n in HOUSES:
+            out += self.house(HOUSES[n], taken)   # after the doors, whose places are their order
         for s in t.saves:
             if s["room"] == n:
                 load = next((v for v in self.w.save_table.values() if v[0] == self.name), None)
@@ -805,6 +811,51 @@ class RoomBuilder:
                     break
             if self.put_decor(name, (x, y), foot, keep):
                 want -= 1
+
+    def house(self, row, taken):
+        """The layered house: its walls on the floor and in the kitchen, a doorway at the
+        bottom with the kitchen zone in it and the floor zone before it, the roof reached
+        from the top-left corner, a back door in the kitchen and a chimney door on the roof."""
+        W, H = HOUSE_W, HOUSE_H
+        spot = self.free_spot(taken, size=(W + 60, H + 60))
+        if spot is None:
+            raise LayoutError("no room for the house")
+        hx, hy = spot[0] - W // 2, spot[1] - H - 30
+        taken.append((hx - 30, hy - 30, hx + W + 30, hy + H + 50))
+        out = []
+
+        def area(kind, x, y, w, h, st=None):
+            st = dict(st or {})
+            st["image_xscale"], st["image_yscale"] = w / 20, h / 20
+            out.append({"kind": kind, "at": [x, y], "settings": st})
+
+        mid, gap = hx + W // 2, 28            # the doorway
+        T = 10                                # wall thickness
+        for kind in ("obj_solid_floor", "obj_solid_kitchen"):
+            area(kind, hx + 20, hy, W - 20, T)                 # top (the corner stays open for the roof)
+            area(kind, hx, hy + 20, T, H - 20)                 # left
+            area(kind, hx + W - T, hy, T, H)                   # right
+            area(kind, hx, hy + H - T, mid - gap // 2 - hx, T)                    # bottom, left of the doorway
+            area(kind, mid + gap // 2, hy + H - T, hx + W - mid - gap // 2, T)    # bottom, right of it
+        # the corner of the floor layer's walls: the way up
+        area("obj_solid_kitchen", hx, hy, 20, 20)
+        # on the roof the edge of the house holds the avatar, but for the corner it came up by
+        area("obj_solid_roof", hx + 20, hy - T, W - 20, T)
+        area("obj_solid_roof", hx - T, hy + 20, T, H - 20)
+        area("obj_solid_roof", hx + W, hy - T, T, H + 2 * T)
+        area("obj_solid_roof", hx - T, hy + H, W + 2 * T, T)
+        area("obj_tuvris_kitchen", mid - gap // 2, hy + H - T - 6, gap, T + 6)
+        area("obj_tuvris_floor", mid - gap // 2, hy + H + 4, gap, 10)
+        area("obj_tuvris_floor", hx - 24, hy - 24, 20, 20)       # off the roof, past the corner
+        out.append({"kind": "obj_tuvris_roof", "at": [hx, hy], "settings": {}})
+        area("obj_pathway_kitchen", hx + W - 40, hy + T, 20, 6)   # the back door
+        area("obj_pathway_roof", hx + W - 50, hy + 20, 20, 20)    # down the chimney
+        out.append({"kind": "obj_npc_kitchen", "at": [hx + 40, hy + 50], "settings": {"text": row["kitchen_text"]}})
+        out.append({"kind": "obj_npc_roof", "at": [hx + 120, hy + 60], "settings": {"text": row["roof_text"]}})
+        out.append({"kind": "obj_tuvris_trashcan", "at": [hx + 150, hy + 80], "settings": {}})
+        # the ground the house stands on keeps clear of decor
+        self.reserved.append((hx - 30, hy - 30, hx + W + 30, hy + H + 40))
+        return out
 
     # -- the whole room --
     def build(self):

@@ -200,7 +200,8 @@ def render_look(t, name, path, scale=1):
 OBJECT_SPRITES = {"obj_save_point": "sprSavePoint", "obj_rock": "sprRock", "obj_cheese": "sprCheese", "obj_dog": "sprDog",
                   "CookiePassage": "sprCookieJar", "DreamPassage": "sprDreamDoor", "obj_null": "sprNullThing",
                   "obj_escalator_down": "sprEscalatorDown", "obj_escalator_up": "sprEscalatorUp",
-                  "obj_escalator_left": "sprEscalatorLeft", "obj_escalator_right": "sprEscalatorRight"}
+                  "obj_escalator_left": "sprEscalatorLeft", "obj_escalator_right": "sprEscalatorRight",
+                  "obj_tuvris_roof": "sprTuvrisRoof"}
 
 
 def render_graph(t, path):

@@ -47,23 +47,29 @@ void OfferPassage::onCreate() {
     sprite_index = game().spriteNumber(k == "PetPassage" ? "sprPetSeller" : k == "CookiePassage" ? "sprCookieJar" : "sprDreamDoor");
 }
 
-void OfferPassage::ask() {
-    talk_text_box(game(), this, question, sound);
-    scrAddQuestionEvent(game(), this, text, "Yes", "No");
-    speechi = 1;
+void OfferPassage::onUser(int n) {
+    if (n != 0 || !talks()) return;
+    gd::Game& g = game();
+    player_stop(g);
+    if (speechi == 0) {
+        talk_text_box(g, this, question, sound);
+        scrAddQuestionEvent(g, this, text, "Yes", "No");
+        speechi = 1;
+    } else if (speechi == 1) {
+        speechi = 0;
+        answer(g.globalOr("question", 1).num() == 0);
+    } else if (speechi == 2) {
+        if (reset_clears) clear_dialogue(g);
+        g.global("playable") = 1;
+        speechi = 0;
+    } else {
+        onward();
+    }
 }
 
 namespace {
 
-bool said_yes(gd::Game& g) { return g.globalOr("question", 1).num() == 0; }
 double gold(gd::Game& g) { return g.globalOr("G", 0).num(); }
-
-// The talk that only frees the avatar and starts over.
-void reset_talk(gd::Game& g, Interactible& p) {
-    clear_dialogue(g);
-    g.global("playable") = 1;
-    p.speechi = 0;
-}
 
 }  // namespace
 
@@ -72,46 +78,30 @@ void PetPassage::onCreate() {
     if (game().globalOr("pets", 0).num() == 1) destroy();
 }
 
-void PetPassage::onUser(int n) {
+bool PetPassage::talks() const { return game().globalOr("pets", 0).num() != 1; }
+
+void PetPassage::answer(bool yes) {
     gd::Game& g = game();
-    if (n != 0 || g.globalOr("pets", 0).num() == 1) return;
-    player_stop(g);
-    if (speechi == 0) {
-        ask();
-    } else if (speechi == 1) {
-        speechi = 0;
-        clear_dialogue(g);
-        if (said_yes(g) && gold(g) >= kPrice) {
-            g.global("pets") = 1;
-            talk_text_box(g, this, text2, sound);
-            g.global("G") = gold(g) - kPrice;
-        }
-        speechi = 2;
-        g.global("playable") = 1;
-    } else {
-        reset_talk(g, *this);
+    clear_dialogue(g);
+    if (yes && gold(g) >= kPrice) {
+        g.global("pets") = 1;
+        talk_text_box(g, this, text2, sound);
+        g.global("G") = gold(g) - kPrice;
     }
+    speechi = 2;
+    g.global("playable") = 1;
 }
 
-void CookiePassage::onUser(int n) {
-    if (n != 0) return;
+void CookiePassage::answer(bool yes) {
     gd::Game& g = game();
-    player_stop(g);
-    if (speechi == 0) {
-        ask();
-    } else if (speechi == 1) {
-        speechi = 0;
-        clear_dialogue(g);
-        speechi = 2;
-        if (said_yes(g) && cookie == 0 && item_add(g, kItem) == 1) {
-            talk_text_box(g, this, text2, sound);
-            cookie = 1;
-            zov_autosave(g, this, 0);
-        }
-        g.global("playable") = 1;
-    } else {
-        reset_talk(g, *this);
+    clear_dialogue(g);
+    speechi = 2;
+    if (yes && cookie == 0 && item_add(g, kItem) == 1) {
+        talk_text_box(g, this, text2, sound);
+        cookie = 1;
+        zov_autosave(g, this, 0);
     }
+    g.global("playable") = 1;
 }
 
 void DreamPassage::onCreate() {
@@ -119,38 +109,30 @@ void DreamPassage::onCreate() {
     if (game().globalOr("Quorvane", 0).num() == 1) destroy();
 }
 
-void DreamPassage::onUser(int n) {
-    if (n != 0) return;
+void DreamPassage::answer(bool yes) {
     gd::Game& g = game();
-    player_stop(g);
-    if (speechi == 0) {
-        ask();
-    } else if (speechi == 1) {
-        speechi = 0;
-        if (said_yes(g) && gold(g) >= kPrice) {
-            item_add(g, kItem);  // a full backpack loses the item; the door opens all the same
-            clear_dialogue(g);
-            talk_text_box(g, this, text2, sound);
-            speechi = 3;
-            g.global("G") = gold(g) - kPrice;
-            g.global("Quorvane") = 1;
-            zov_autosave(g, this, 0);
-            return;  // the avatar stays frozen until the box closes
-        }
-        const bool poor = said_yes(g);
+    if (yes && gold(g) >= kPrice) {
+        item_add(g, kItem);  // a full backpack loses the item; the door opens all the same
         clear_dialogue(g);
-        g.global("playable") = 1;
-        speechi = 2;
-        if (poor) g.playSound("sndPlayerHurt", 1, false);
-    } else if (speechi == 2) {
-        g.global("playable") = 1;
-        speechi = 0;
-    } else {
-        clear_dialogue(g);
-        speechi = 0;
-        g.global("playable") = 1;
-        FadeSwitchSequence(g, dest, path_x, path_y, 0.2);
+        talk_text_box(g, this, text2, sound);
+        speechi = 3;
+        g.global("G") = gold(g) - kPrice;
+        g.global("Quorvane") = 1;
+        zov_autosave(g, this, 0);
+        return;  // the avatar stays frozen until the box closes
     }
+    clear_dialogue(g);
+    g.global("playable") = 1;
+    speechi = 2;
+    if (yes) g.playSound("sndPlayerHurt", 1, false);
+}
+
+void DreamPassage::onward() {
+    gd::Game& g = game();
+    clear_dialogue(g);
+    speechi = 0;
+    g.global("playable") = 1;
+    FadeSwitchSequence(g, dest, path_x, path_y, 0.2);
 }
 
 namespace {

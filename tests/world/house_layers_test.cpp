@@ -25,6 +25,38 @@ struct House : ::testing::Test {
     std::string layer() { return g.first("obj_tuvris_kitchen")->get("state").str(); }
 };
 
+TEST(HouseRooms, EachPlacedHouseIsWalkedIntoThroughItsDoorwayAndOutAgain) {
+    for (const char* room : {"room_brisselm_tuvrishouse", "room_surface_tuvrishouse"}) {
+        SCOPED_TRACE(room);
+        gd::test::TestGame t{noStart()};
+        gd::Game& g = t.game();
+        startInLobby(t);
+        enterWithAvatar(t, g.roomNumber(room), 0, 0);
+        gd::Instance* holder = g.first("obj_tuvris_kitchen");  // the placed one sits in the doorway
+        ASSERT_NE(holder, nullptr);
+        ASSERT_NE(g.first("obj_tuvris_roof"), nullptr);
+        const double x = holder->x + 14, below = holder->y + 50;
+        gloam::Player* p = enterWithAvatar(t, g.roomNumber(room), x, below);
+        holder = g.first("obj_tuvris_kitchen");
+        g.global("playable") = 1;
+        t.run(2);
+        t.down("UP");
+        t.run(40);
+        t.up("UP");
+        t.run(2);
+        EXPECT_EQ(holder->get("state").str(), "kitchen");
+        EXPECT_LT(p->y, holder->y - 20) << "inside the house";
+        EXPECT_EQ(g.first("obj_tuvris_roof")->image_alpha, 0) << "the roof no longer hides the inside";
+        t.down("DOWN");
+        t.run(40);
+        t.up("DOWN");
+        t.run(2);
+        EXPECT_EQ(holder->get("state").str(), "notkitchen");
+        EXPECT_GT(p->y, holder->y + 20) << "out in the yard";
+        EXPECT_EQ(g.first("obj_tuvris_roof")->image_alpha, 1);
+    }
+}
+
 TEST_F(House, ZonesSwitchOnlyThroughTheFloorAndFadeTheRoof) {
     zone("obj_tuvris_kitchen", 60, 60);
     zone("obj_tuvris_floor", 160, 200);

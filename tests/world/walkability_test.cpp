@@ -50,8 +50,10 @@ TEST(worldWalk, EveryArrivalReachesEveryDoorOfItsRoom) {
         ASSERT_EQ(g.roomIndex(), n) << r["name"];
         g.activateAll();
         std::vector<gd::Instance*> doors;
+        // the house's layer doors fire only in their own layer, not for an avatar arriving on the floor
         for (const char* k : {"Pathway", "Shopway"})
-            for (gd::Instance* d : g.all(k)) doors.push_back(d);
+            for (gd::Instance* d : g.all(k))
+                if (d->kind().name == k) doors.push_back(d);
         ++rooms;
         // The walk means something only where the walls are real to the avatar.
         int blocked = 0;

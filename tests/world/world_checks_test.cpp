@@ -16,6 +16,9 @@ bool placedIn(const gd::Instance& i, int room) {
 
 // Kinds that act when the avatar touches them or its confirm key probes them.
 bool actsOnContact(const gd::Instance& i) {
+    // the house's layer doors and talkers have an area only while their layer is current
+    for (const char* layered : {"obj_pathway_kitchen", "obj_pathway_roof", "obj_npc_kitchen", "obj_npc_roof"})
+        if (i.kind().name == layered) return false;
     for (const gd::Kind* k = &i.kind(); k; k = k->parent)
         if (!k->contacts.empty()) return true;
     const std::string& n = i.kind().name;

@@ -4,6 +4,7 @@
 
 #include "core/Event.h"
 #include "core/text/TextBox.h"
+#include "player/Player.h"
 #include "player/items.h"
 #include "world/builtin_texts.h"
 #include "world/passages.h"
@@ -161,6 +162,32 @@ TEST_F(Talks, CookieJarGivesOneCookieAVisitAndSaves) {
     EXPECT_EQ(plays("sndPlayerHurt"), hurt + 1);
     EXPECT_EQ(next->get("cookie").num(), 0);
     EXPECT_EQ(g.global("playable").num(), 1);
+}
+
+TEST_F(Talks, AJarAskedByKeysGivesItsCookieOnYes) {
+    // Played as a player would: Z at the jar in front, Z to close its line, Z on "Yes".
+    auto* p = g.first<gloam::Player>();
+    gd::Instance* jar = g.create("CookiePassage", p->x, p->y + 12);
+    t.run(12);  // the avatar's confirm key is live 10 frames after its creation
+    ASSERT_EQ(p->probe(), jar) << "the avatar faces the jar";
+    t.press("Z");
+    t.run(2);
+    auto* box = g.first<gloam::TextBox>();
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->text[0], page("CookiePassage", "question"));
+    t.run(90);
+    t.press("Z");
+    for (int k = 0; k < 90 && !g.exists("QuestionCursor"); ++k) t.run(1);
+    ASSERT_TRUE(g.exists("QuestionCursor")) << "the question follows the line";
+    t.run(10);
+    t.press("Z");
+    for (int k = 0; k < 90 && jar->get("cookie").num() == 0; ++k) t.run(1);
+    EXPECT_EQ(jar->get("cookie").num(), 1) << "the re-run read the answer";
+    EXPECT_EQ(gloam::inventory_of(g).item[0][3].num(), 8);
+    box = g.first<gloam::TextBox>();
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->text[0], page("CookiePassage", "text2"));
+    EXPECT_EQ(jar->get("speechi").num(), 2);
 }
 
 TEST_F(Talks, DreamDoorTakesNineNinetyNineUnlocksAndLeadsToRoom96) {
