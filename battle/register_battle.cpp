@@ -11,7 +11,8 @@
 #include "battle/battle.h"
 #include "battle/combat_room.h"
 #include "battle/register_battle_player.h"
-#include "battle/template_monsters.h"
+#include "battle/monster_table.h"
+#include "battle/monsters/monsters.h"
 #include "core/core_util.h"
 #include "core/game_lists.h"
 
@@ -30,7 +31,8 @@ void register_battle(gd::Game& game) {
     register_enemy(game);
     register_enemy_attack(game);
     register_battle_player(game);
-    register_template_monsters(game);
+    register_monster_classes(game);
+    register_monster_table(game);
     register_combat_controller(game);
     register_attack_patterns(game);
     define_battle_room_setups(game);

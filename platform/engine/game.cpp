@@ -83,7 +83,7 @@ void Game::registerKind(std::unique_ptr<Kind> k, int number) {
     store_.addKindSlot();
     kindByName_[k->name] = k.get();
     kindByNumber_[number] = k.get();
-    kindByType_.try_emplace(k->type, k.get());
+    if (k->type != typeid(void)) kindByType_.try_emplace(k->type, k.get());
     kinds_.push_back(std::move(k));
     kindsLinked_ = false;
 }

@@ -84,6 +84,12 @@ public:
     // own class as `static void describe(gd::KindBuilder<T>& b)`.
     template <class T>
     KindBuilder<T> addDescribed(const std::string& name, const std::string& parent = "", int number = -1);
+    // A kind made by `factory` from a data row it keeps (Kind::rowAs): many rows of one table
+    // may share a class this way (kindOf<T>() stays the first kind registered with T).
+    template <class T, class R>
+    KindBuilder<T> addKindFrom(const std::string& name, const std::string& parent, int number,
+                               std::shared_ptr<const R> row,
+                               std::function<std::unique_ptr<Instance>()> factory = nullptr);
     const Kind* kind(std::string_view name) const {
         const KindMemo& m = kindMemo_[memoSlot(name)];
         if (m.at == name.data() && m.kind && m.size == name.size() && kindsLinked_ && sameText(m.kind->name.data(), name))
@@ -395,6 +401,20 @@ KindBuilder<T> Game::addDescribed(const std::string& name, const std::string& pa
     KindBuilder<T> b = addKind<T>(name, parent, number);
     T::describe(b);
     return b;
+}
+template <class T, class R>
+KindBuilder<T> Game::addKindFrom(const std::string& name, const std::string& parent, int number,
+                                 std::shared_ptr<const R> row, std::function<std::unique_ptr<Instance>()> factory) {
+    auto k = std::make_unique<Kind>();
+    k->name = name;
+    k->parentName = parent;
+    k->factory = factory ? std::move(factory) : [] { return std::unique_ptr<Instance>(new T()); };
+    k->row = std::move(row);
+    k->rowType = typeid(R);
+    Kind& ref = *k;
+    k->type = typeid(T);
+    registerKind(std::move(k), number);
+    return KindBuilder<T>(ref);
 }
 template <class T> const Kind* Game::kindOf() const {
     auto it = kindByType_.find(typeid(T));

@@ -1,7 +1,8 @@
 #pragma once
 // Object kinds: a number, a name, a parent kind, a factory, and the fields that
 // placed-instance settings, the scenario runner and the state dump reach by name.
-// Kinds that share a C++ class must descend from the first kind registered with it.
+// Kinds that share a C++ class either descend from the first kind registered with it or
+// are registered from data rows (Game::addKindFrom), each carrying the row it came from.
 #include <functional>
 #include <memory>
 #include <string>
@@ -35,6 +36,13 @@ public:
     std::vector<const Kind*> descendants;  // itself and every kind derived from it
     std::function<std::unique_ptr<Instance>()> factory;
     std::type_index type = typeid(void);
+    // The data row the kind was registered from, parsed by its owner (nullptr: none).
+    std::shared_ptr<const void> row;
+    std::type_index rowType = typeid(void);
+    template <class R>
+    const R* rowAs() const {
+        return rowType == typeid(R) ? static_cast<const R*>(row.get()) : nullptr;
+    }
 
     bool isA(const Kind& other) const;
     const FieldDef* field(std::string_view n) const;  // searches parents
