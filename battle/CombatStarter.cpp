@@ -121,7 +121,64 @@ void CombatStarter::onDrawEnd() {
     }
 }
 
-void PVPStarter::onCreate() { goto_named(game(), "room_pvp"); }
+void PVPStarter::onCreate() {
+    CombatStarter::onCreate();
+    persistent = true;  // its cover clears in the duel room
+    coverOpacity = 1;
+    game().global("playable") = 0;
+}
+
+void PVPStarter::onAlarm(int n) {
+    gd::Game& g = game();
+    if (n == 1 && phase_ammo == 0) {
+        opaque = opaque == 1 ? 0 : 1;
+        if (opaque == 0) g.playSound("sndEncounter_2");
+        g.playSound("sndEncounter_3");  // the avatar stays frozen: the duel room frees nothing
+        alarm[2] = 1;
+        return;
+    }
+    if (n == 2) {
+        xSPD = (targetX - x) / moveFrames;
+        ySPD = (targetY - y) / moveFrames;
+        phase = 2;
+        return;
+    }
+    if (n == 1 || n == 0) CombatStarter::onAlarm(n);
+}
+
+void PVPStarter::onStep() {
+    gd::Game& g = game();
+    if (phase == 3) {
+        coverOpacity -= 0.1;
+        if (coverOpacity <= 1e-9) destroy();
+        return;
+    }
+    if (lastMusic >= 0) g.pauseSound(lastMusic);
+    if (phase != 2) return;
+    if (std::abs(targetX - x) <= std::abs(xSPD)) {
+        x = targetX;
+        y = targetY;
+        phase = 3;
+        g.global("gameState") = 1;
+        goto_named(g, "room_pvp");
+        return;
+    }
+    x += xSPD;
+    y += ySPD;
+}
+
+void PVPStarter::onDrawEnd() {
+    if (phase != 3) {
+        CombatStarter::onDrawEnd();
+        return;
+    }
+    gd::Game& g = game();
+    const gd::View& v = g.view(0);
+    const double a = coverOpacity < 0 ? 0 : (coverOpacity > 1 ? 1 : coverOpacity);
+    g.drawSpriteExt(g.spriteNumber("sprScreenCover"), 0, v.x, v.y, v.w, v.h, 0, gd::kBlack, a);
+}
+
+void PVPStarter::describe(gd::KindBuilder<PVPStarter>& b) { b.field("coverOpacity", &PVPStarter::coverOpacity); }
 
 void CombatStarter::describe(gd::KindBuilder<CombatStarter>& b) {
     b.field("phase", &CombatStarter::phase)
@@ -137,7 +194,7 @@ void CombatStarter::describe(gd::KindBuilder<CombatStarter>& b) {
 
 void register_combat_starter(gd::Game& game) {
     game.addDescribed<CombatStarter>("CombatStarter");
-    game.addKind<PVPStarter>("PVPStarter");
+    game.addDescribed<PVPStarter>("PVPStarter", "CombatStarter");
 }
 
 }  // namespace gloam

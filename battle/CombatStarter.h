@@ -23,10 +23,16 @@ public:
     void onDrawEnd() override;
 };
 
-// The duel's transition: goes to room_pvp at once until duels are built.
-class PVPStarter : public gd::Instance {
+// The duel's transition: the same blinking, then a slide without a fixed length that ends
+// in room_pvp, where its cover clears over 10 frames. It leaves the avatar frozen.
+class PVPStarter : public CombatStarter {
 public:
+    static void describe(gd::KindBuilder<PVPStarter>& b);
+    double coverOpacity = 1;
     void onCreate() override;
+    void onAlarm(int n) override;
+    void onStep() override;
+    void onDrawEnd() override;
 };
 
 void register_combat_starter(gd::Game& game);

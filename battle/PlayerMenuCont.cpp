@@ -356,18 +356,22 @@ void PlayerMenuCont::mercy() {
     g.global("lastTarget") = no_target(g);
     if (y_index == 0) {
         if (in_duel_room(g)) {
-            // The duel's Spare ends the duel when the opponent offered it, else offers it.
+            // The duel's Spare ends the duel when the opponent offered it, else offers it;
+            // either way the choice ends with its one advance request.
+            battle_publish(g, "lastDamage", 1);
             g.global("lastAction") = "spare";
+            active = 0;
+            if (PlayerHeart* heart = player_heart(g)) heart->visible = false;
             const auto opponent = static_cast<std::int64_t>(g.globalOr("lastID", 0).num());
-            for (gd::Instance* m : monsters_in_order(g)) {
-                if (m->get("sparable").num() == 1) {
-                    if (g.kind("CombatEnder")) g.create("CombatEnder");
-                    svc_p2p_send(g, peer::pvp_spare_end, opponent, std::vector<gd::Value>{});
-                } else {
-                    svc_p2p_send(g, peer::pvp_spare_offer, opponent, std::vector<gd::Value>{});
-                    advanceTurn(g);
-                }
+            bool offered = false;
+            for (gd::Instance* m : monsters_in_order(g)) offered = offered || m->get("sparable").num() == 1;
+            if (offered) {
+                if (g.kind("CombatEnder") && !any_of(g, "CombatEnder")) g.create("CombatEnder");
+                svc_p2p_send(g, peer::pvp_spare_end, opponent, std::vector<gd::Value>{});
+            } else {
+                svc_p2p_send(g, peer::pvp_spare_offer, opponent, std::vector<gd::Value>{});
             }
+            advanceTurn(g);
             return;
         }
         battle_publish(g, "lastDamage", 1);

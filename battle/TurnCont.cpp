@@ -4,6 +4,7 @@
 #include "battle/Enemy.h"
 #include "battle/PlayerMenuCont.h"
 #include "battle/battle_util.h"
+#include "battle/pvp.h"
 #include "core/core_util.h"
 #include "core/peer_messages.h"
 #include "platform/service/svc.h"
@@ -131,12 +132,9 @@ void TurnCont::resume() {
 
 void advanceTurn(gd::Game& g) {
     destroy_all_of(g, "EnemyAttack");
-    gd::Instance* opponent = in_room(g, "room_pvp") ? first_of(g, "PlayerEnemy") : nullptr;
-    if (opponent) {
-        const std::int64_t other = static_cast<std::int64_t>(opponent->get("PlayerID").num());
-        svc_p2p_send(g, peer::pvp_turn, other, std::vector<gd::Value>{static_cast<double>(svc_self_id(g))});
-        svc_p2p_send(g, peer::pvp_turn, svc_self_id(g), std::vector<gd::Value>{static_cast<double>(other)});
-        opponent->set("fleeTimer", 60);
+    // In a duel the turn changes when the request comes back (advanceTurnPVP).
+    if (in_room(g, "room_pvp") && any_of(g, "PlayerEnemy")) {
+        pvp_request_turn(g);
         return;
     }
     destroy_all_of(g, "TextBox");

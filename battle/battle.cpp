@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "battle/battle_util.h"
+#include "battle/pvp.h"
+#include "platform/service/svc.h"
 #include "core/Event.h"
 #include "core/GlobalCont.h"
 #include "core/core_util.h"
@@ -78,6 +80,8 @@ void pvp_start(gd::Game& g, double opponentId, int /*guest*/) {
         refuse(g, nullptr);
         return;
     }
+    svc_configure(g, 1, 160, 256, 257);  // the hearts stand for the players now
+    pvp_forget_early_turns(g);
     g.global("lastID") = opponentId;
     start_common(g, "PVPStarter");
 }

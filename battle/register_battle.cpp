@@ -6,6 +6,9 @@
 #include "battle/CombatStarter.h"
 #include "battle/Enemy.h"
 #include "battle/EnemyAttack.h"
+#include "battle/PlayerEnemy.h"
+#include "battle/pvp.h"
+#include "battle/pvp_bullets.h"
 #include "battle/TurnCont.h"
 #include "battle/attack_patterns.h"
 #include "battle/battle.h"
@@ -35,6 +38,9 @@ void register_battle(gd::Game& game) {
     register_monster_table(game);
     register_combat_controller(game);
     register_attack_patterns(game);
+    register_player_enemy(game);
+    register_pvp_bullets(game);
+    register_pvp(game);
     define_battle_room_setups(game);
     // battle_start is event-queue step 53.
     game.addScript("battle_start", [](gd::Game& g, gd::Instance*, const std::vector<gd::Value>&) {

@@ -6,6 +6,7 @@
 #include "core/core_util.h"
 #include "core/game_lists.h"
 #include "core/toasts.h"
+#include "platform/service/svc.h"
 
 namespace gloam {
 
@@ -248,6 +249,8 @@ void GameOver::onCreate() {
 
 void GameOver::onAlarm(int n) {
     if (n != 0) return;
+    // The duel's hearts stop standing for the players at the loser's reload.
+    if (in_room(game(), "room_pvp")) svc_configure(game(), 1, 160, 0, 1);
     int room = game().roomNumber("room_init");
     if (room >= 0) game().gotoRoom(room);
 }

@@ -77,9 +77,9 @@ void PVPMenu::onStep() {
             publish(g, "", "");
         } else if (ready == 0) {
             if (gd::lower(svc_other_get_string(g, other, "pvpStatusFight")) == gd::lower(svc_self_name(g))) {
-                // Duels are not built yet: accepting would lead both players into an empty
-                // duel room, so the accept is not sent and the screen only closes.
                 g.global("playable") = 1;
+                g.global("lastID") = static_cast<double>(other);
+                g.callScript("pvp_send_accept", {gd::Value(static_cast<double>(other))});
                 close();
                 return;
             }

@@ -97,9 +97,6 @@ TEST_F(onlinePeers, DuelHandOffTakesOnlyThePlayersInvolved) {
     EXPECT_EQ(b.g().global("lastID").num(), a.id());
 }
 
-// A stand-in for the duel's opponent figure, which the battle system builds.
-struct TestEnemy : gd::Instance {};
-
 TEST_F(onlinePeers, DuelMessagesOnlyFromTheOpponentAndInTheDuelRoom) {
     Peer& a = open("alice");
     Peer& b = open("bobby");
@@ -109,7 +106,6 @@ TEST_F(onlinePeers, DuelMessagesOnlyFromTheOpponentAndInTheDuelRoom) {
     ASSERT_TRUE(until([&] { return sameSession(); }));
     svc_self_set(b.g(), "HP", 17);
     svc_self_set(b.g(), "maxHP", 20);
-    a.g().addKind<TestEnemy>("PlayerEnemy").freeFields();  // a stand-in: keeps what the duel writes
     a.g().global("lastID") = static_cast<double>(b.id());
     gd::Instance* enemy = a.g().create("PlayerEnemy", 50, 50);
     enemy->persistent = true;
@@ -127,10 +123,10 @@ TEST_F(onlinePeers, DuelMessagesOnlyFromTheOpponentAndInTheDuelRoom) {
     svc_p2p_send(d.g(), peer::pvp_damage_taken, a.id(), 3.0);
     settle();
     EXPECT_EQ(enemy->get("sparable").num(), 0);
-    EXPECT_EQ(enemy->get("shake").num(), 0);
+    EXPECT_FALSE(a.g().exists("EnemyHealthBar"));
 
     svc_p2p_send(b.g(), peer::pvp_damage_taken, a.id(), 3.0);
-    ASSERT_TRUE(until([&] { return enemy->get("shake").num() == 20; }));
+    ASSERT_TRUE(until([&] { return a.g().exists("EnemyHealthBar"); }));
     EXPECT_EQ(enemy->get("hp").num(), 17);
     svc_p2p_send(b.g(), peer::pvp_spare_offer, a.id());
     ASSERT_TRUE(until([&] { return enemy->get("sparable").num() == 1; }));

@@ -194,7 +194,7 @@ TEST_F(onlineOverlays, ChallengeThenWithdrawThenClose) {
     EXPECT_EQ(a.g().global("playable").num(), 1);
 }
 
-TEST_F(onlineOverlays, EnterOnTheChallengerClosesWithoutAcceptingUntilDuelsExist) {
+TEST_F(onlineOverlays, EnterOnTheChallengerAcceptsAndCloses) {
     Client& a = open();
     Client& b = open();
     login(a, "alice");
@@ -216,7 +216,16 @@ TEST_F(onlineOverlays, EnterOnTheChallengerClosesWithoutAcceptingUntilDuelsExist
             if (m[0].i() == 102) return true;
         return false;
     }));
-    for (auto& m : b.p2p) EXPECT_NE(m[0].i(), gloam::peer::pvp_accept);
+    int accepts = 0;
+    for (auto& m : b.p2p)
+        if (m[0].i() == gloam::peer::pvp_accept) {
+            ++accepts;
+            EXPECT_EQ(m[1].integer(), svc_self_id(a.g()));
+            ASSERT_GE(m.size(), 4u);
+            EXPECT_EQ(m[3].integer(), svc_self_id(a.g()));  // the accepter's id
+        }
+    EXPECT_EQ(accepts, 1);
+    EXPECT_EQ(a.g().global("lastID").num(), svc_self_id(b.g()));
     // A name nobody has, or nobody in this room, only clears the published values.
     challenge(a, "nobody");
     a.tap("ENTER");
