@@ -34,6 +34,7 @@ void Server::Impl::addConn(std::uint64_t conn, std::shared_ptr<Link> link, std::
 
 void Server::Impl::logout(Client& c) {
     if (!c.account) return;
+    clusterLogout(c);
     leaveSession(c);
     online.erase(c.account);
     sOnline = static_cast<int>(online.size());
@@ -209,6 +210,7 @@ void Server::Impl::finishLogin(std::uint64_t conn, std::optional<std::int64_t> r
     c.admin = acct.admin;
     online[acct.id] = conn;
     sOnline = static_cast<int>(online.size());
+    clusterLogin(c);
     std::vector<service::StoreItem> store;
     for (auto& e : storage->playerStore(acct.id)) store.push_back({std::move(e.section), std::move(e.key), std::move(e.value)});
     std::string token = newToken();

@@ -90,6 +90,13 @@ int main(int argc, char** argv) {
         ->capture_default_str();
     app.add_option("--database-password-file", databasePasswordFile,
                    "file whose first line is the PostgreSQL password (else libpq's PGPASSWORD or ~/.pgpass)");
+    app.add_option("--cluster", cfg.cluster,
+                   "nats://HOST:PORT[,nats://HOST:PORT...]: join the other nodes of this installation");
+    app.add_option("--cluster-credentials", cfg.clusterCredentials,
+                   "file with the NATS user on its first line and the password on its second");
+    app.add_option("--cluster-name", cfg.clusterName, "the installation's name, the prefix of its subjects")
+        ->capture_default_str();
+    app.add_option("--node-name", cfg.nodeName, "this node's name, unique in the installation");
     app.add_option("--tls-cert", cfg.tlsCert, "PEM certificate chain; with --tls-key enables wss:// and https://");
     app.add_option("--tls-key", cfg.tlsKey, "PEM private key of the certificate");
     app.add_option("--game-secret", cfg.gameSecret, "secret the game client must present in its hello");

@@ -46,6 +46,7 @@ void Server::Impl::onBan(Client& c, const service::Decoded& d) {
     log("ban of account " + std::to_string(target) + " by " + c.name + " for " + std::to_string(days) + " days");
     reply(c, d.id, {{"ok", true}});
     dropBanned(target, reason, days);
+    publishKick(target, reason, days);   // whichever node holds them
 }
 
 void Server::Impl::onUnban(Client& c, const service::Decoded& d) {

@@ -48,6 +48,7 @@ void Server::start(const std::string& address, std::uint16_t port, std::unique_p
     s.attempts = AttemptWindow(std::chrono::minutes(1), s.cfg.maxLoginAttemptsKept);
     s.loginRequests = AttemptWindow(std::chrono::minutes(1), s.cfg.maxLoginAttemptsKept);
     s.banSequence = s.storage->lastBanEvent();
+    s.startCluster();
     if (!s.cfg.tlsCert.empty() || !s.cfg.tlsKey.empty()) {
         if (s.cfg.tlsCert.empty() || s.cfg.tlsKey.empty())
             throw std::runtime_error("TLS needs both a certificate (tls-cert) and a key (tls-key)");
@@ -100,6 +101,7 @@ void Server::stop() {
     if (!impl_) return;
     Impl& s = *impl_;
     s.live = false;   // queued messages are skipped from here on
+    s.stopCluster();
     auto done = std::make_shared<std::promise<void>>();
     auto finished = done->get_future();
     net::post(s.logic, [&s, done] {
@@ -146,6 +148,8 @@ Server::Stats Server::stats() const {
     st.online = impl_->sOnline;
     st.sockets = impl_->liveSockets;
     st.loginAttemptsKept = impl_->sAttemptsKept;
+    st.busReceived = impl_->sBusReceived;
+    st.busDropped = impl_->sBusDropped;
     return st;
 }
 

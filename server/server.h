@@ -62,6 +62,9 @@ struct ServerConfig {
     int coalesceMicroseconds = 2000;        // events wait this long at most to share a frame
     int maxMessagesWaiting = 32;            // per connection; past it the socket is not read
     bool quiet = false;                     // no log lines (tests)
+    // Several nodes: nats://HOST:PORT[,...] (empty: this node is alone), a file with the
+    // NATS user and password, the subject prefix and this node's name.
+    std::string cluster, clusterCredentials, clusterName = "gd", nodeName;
 };
 
 class Server {
@@ -91,6 +94,7 @@ public:
         int online = 0;
         int sockets = 0;                     // open WebSockets
         std::size_t loginAttemptsKept = 0;   // entries of the failed-login cache
+        std::uint64_t busReceived = 0, busDropped = 0;   // from other nodes: fanned out, refused as malformed
     };
     Stats stats() const;
 

@@ -28,6 +28,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "bus.h"
 #include "events.h"
 #include "hash_queue.h"
 #include "login_throttle.h"
@@ -267,6 +268,17 @@ struct Server::Impl {
     // ---- moderation.cpp ----
     void onBan(Client& c, const service::Decoded& d);
     void onUnban(Client& c, const service::Decoded& d);
+
+    // ---- cluster.cpp ----
+    std::unique_ptr<Bus> bus;   // the local one sends nothing (a node alone)
+    std::atomic<std::uint64_t> sBusReceived{0}, sBusDropped{0};
+    void startCluster();
+    void stopCluster();
+    void publishToEveryone(const char* topic, const Frame& f);
+    void publishToPlayer(std::int64_t account, const Frame& f);
+    void publishKick(std::int64_t account, const std::string& reason, double days);
+    void clusterLogin(const Client& c);
+    void clusterLogout(const Client& c);
 
     // ---- transport.cpp ----
     void listen(const std::string& address, std::uint16_t port);

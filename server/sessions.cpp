@@ -226,8 +226,11 @@ void Server::Impl::onP2P(Client& c, const service::Decoded& d) {
     if (to == service::kBroadcast) {
         if (!affordFanout(c, d.id, static_cast<double>(f->size() * online.size()))) return;
         for (auto& [acct, conn] : online) enqueue(clients.at(conn), f);
+        publishToEveryone("p2p.all", f);
     } else if (auto it = online.find(to); it != online.end()) {
         enqueue(clients.at(it->second), f);
+    } else {
+        publishToPlayer(to, f);   // held by another node, if by any
     }
 }
 
@@ -237,6 +240,7 @@ void Server::Impl::onChat(Client& c, const service::Decoded& d) {
     if (service::containsBadWord(m->text, words)) return error(c, d.id, "forbidden", "the line holds a forbidden word");
     Frame f = frame(encode(service::ChatEvent{c.account, c.name, std::move(m->text), m->colour}));
     for (auto& [acct, conn] : online) enqueue(clients.at(conn), f);
+    publishToEveryone("chat", f);
 }
 
 }  // namespace gd::server
