@@ -79,12 +79,42 @@ public:
 
 double coord(gd::Game& g, double from, double to, bool random) { return random ? g.random(from, to) : from; }
 
+gd::Value drawn(gd::Game& g, const SpawnField& f) {
+    switch (f.draw) {
+    case 1: return gd::Value(g.random(f.a, f.b));
+    case 2: return gd::Value(g.irandom(static_cast<int>(f.a), static_cast<int>(f.b)));
+    case 3: return f.pick.empty() ? gd::Value(0) : g.choose(f.pick);
+    default: return f.value;
+    }
+}
+
+void apply_rules(gd::Game& g, gd::Instance& b, const std::vector<SpawnField>& rules) {
+    for (const SpawnField& f : rules) {
+        if (!b.alive()) return;
+        b.set(f.name, drawn(g, f));
+    }
+}
+
+// Each bullet draws its own random values.
 void spawn(gd::Game& g, gd::Instance& self, const PatternMoment& m) {
-    (void)self;
-    const double x0 = coord(g, m.x, m.xTo, m.randomX), y0 = coord(g, m.y, m.yTo, m.randomY);
     for (int k = 0; k < m.count; ++k) {
+        const SpawnPlace* alt = m.alternatives.empty() ? nullptr : &g.choose(m.alternatives);
+        double x0, y0;
+        if (alt) {
+            x0 = coord(g, alt->x, alt->xTo, alt->randomX);
+            y0 = coord(g, alt->y, alt->yTo, alt->randomY);
+        } else {
+            x0 = coord(g, m.x, m.xTo, m.randomX);
+            y0 = coord(g, m.y, m.yTo, m.randomY);
+        }
         gd::Instance* b = g.create(m.kind, x0 + m.dx * k, y0 + m.dy * k);
-        if (b && b->alive()) g.applySettings(*b, m.fields);
+        if (!b || !b->alive()) continue;
+        g.applySettings(*b, m.fields);
+        // "$self": the id of the instance whose pattern it is (a bullet's owner).
+        for (const auto& [k, v] : m.fields)
+            if (v.str() == "$self") b->set(k, self.id());
+        apply_rules(g, *b, m.rules);
+        if (alt) apply_rules(g, *b, alt->fields);
     }
 }
 
@@ -110,6 +140,51 @@ void restart(gd::Game& g, gd::Instance& self, const PatternMoment&) {
     else pattern_stop(g, self);
 }
 
+// A field value: a number or text, [a, b] a real drawn in [a, b), {"int": [a, b]} a whole
+// number a..b, {"pick": [...]} one of the values; a sprite field may name its sprite.
+SpawnField read_field(gd::Game& g, const std::string& k, const nlohmann::json& v) {
+    SpawnField f;
+    f.name = k;
+    auto one = [&](const nlohmann::json& e) -> gd::Value {
+        if (e.is_string()) {
+            const std::string s = e.get<std::string>();
+            const int sprite = (k == "sprite_index" || k == "mask_index") ? g.spriteNumber(s) : -1;
+            return sprite >= 0 ? gd::Value(sprite) : gd::Value(s);
+        }
+        return gd::Value(e.get<double>());
+    };
+    if (v.is_array()) {
+        f.draw = 1;
+        f.a = v.at(0).get<double>();
+        f.b = v.at(1).get<double>();
+    } else if (v.is_object() && v.contains("int")) {
+        f.draw = 2;
+        f.a = v.at("int").at(0).get<double>();
+        f.b = v.at("int").at(1).get<double>();
+    } else if (v.is_object() && v.contains("pick")) {
+        f.draw = 3;
+        for (const auto& e : v.at("pick")) f.pick.push_back(one(e));
+    } else {
+        f.value = one(v);
+    }
+    return f;
+}
+
+void read_place(gd::Game&, const nlohmann::json& j, double& x, double& y, double& xTo, double& yTo, bool& rx,
+                bool& ry, bool required) {
+    auto range = [](const nlohmann::json& v, double& from, double& to, bool& random) {
+        if (v.is_array()) {
+            from = v.at(0).get<double>();
+            to = v.at(1).get<double>();
+            random = true;
+        } else {
+            from = to = v.get<double>();
+        }
+    };
+    if (required || j.contains("x")) range(j.at("x"), x, xTo, rx);
+    if (required || j.contains("y")) range(j.at("y"), y, yTo, ry);
+}
+
 PatternMoment read_moment(gd::Game& g, const nlohmann::json& j) {
     PatternMoment m;
     m.at = j.at("at").get<int>();
@@ -124,30 +199,23 @@ PatternMoment read_moment(gd::Game& g, const nlohmann::json& j) {
     if (m.action == "spawn") {
         m.kind = j.at("kind").get<std::string>();
         if (!g.kind(m.kind)) throw std::runtime_error("unknown kind " + m.kind);
-        auto range = [](const nlohmann::json& v, double& from, double& to, bool& random) {
-            if (v.is_array()) {
-                from = v.at(0).get<double>();
-                to = v.at(1).get<double>();
-                random = true;
-            } else {
-                from = to = v.get<double>();
-            }
-        };
-        range(j.at("x"), m.x, m.xTo, m.randomX);
-        range(j.at("y"), m.y, m.yTo, m.randomY);
+        read_place(g, j, m.x, m.y, m.xTo, m.yTo, m.randomX, m.randomY, !j.contains("alternatives"));
         m.count = j.value("count", 1);
         m.dx = j.value("dx", 0.0);
         m.dy = j.value("dy", 0.0);
         if (j.contains("fields"))
             for (const auto& [k, v] : j.at("fields").items()) {
-                if (v.is_string()) {
-                    // A sprite named where a sprite field is set.
-                    const std::string s = v.get<std::string>();
-                    const int sprite = (k == "sprite_index" || k == "mask_index") ? g.spriteNumber(s) : -1;
-                    m.fields.emplace_back(k, sprite >= 0 ? gd::Value(sprite) : gd::Value(s));
-                } else {
-                    m.fields.emplace_back(k, gd::Value(v.get<double>()));
-                }
+                SpawnField f = read_field(g, k, v);
+                if (f.draw == 0) m.fields.emplace_back(k, f.value);
+                else m.rules.push_back(std::move(f));
+            }
+        if (j.contains("alternatives"))
+            for (const auto& a : j.at("alternatives")) {
+                SpawnPlace p;
+                read_place(g, a, p.x, p.y, p.xTo, p.yTo, p.randomX, p.randomY, true);
+                if (a.contains("fields"))
+                    for (const auto& [k, v] : a.at("fields").items()) p.fields.push_back(read_field(g, k, v));
+                m.alternatives.push_back(std::move(p));
             }
     }
     return m;

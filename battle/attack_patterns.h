@@ -17,6 +17,23 @@ namespace pattern {
 constexpr int enemy_take_damage = 0, flee = 1, player_heart_switch = 2, player_death = 3, skip_turn = 42;
 }
 
+// A field a spawn sets on each bullet: a fixed value, or drawn for each bullet from a real
+// range [a, b), a whole-number range a..b or a list of values.
+struct SpawnField {
+    std::string name;
+    gd::Value value;
+    int draw = 0;  // 0 fixed, 1 real, 2 whole, 3 pick
+    double a = 0, b = 0;
+    std::vector<gd::Value> pick;
+};
+
+// Where a spawn puts a bullet: a point, or a range drawn for each bullet.
+struct SpawnPlace {
+    double x = 0, y = 0, xTo = 0, yTo = 0;
+    bool randomX = false, randomY = false;
+    std::vector<SpawnField> fields;
+};
+
 struct PatternMoment {
     int at = 0;              // frames after the run's start
     std::string action;      // the moment action's name
@@ -29,6 +46,8 @@ struct PatternMoment {
     int count = 1;           // "spawn": how many
     double dx = 0, dy = 0;   // "spawn": the step between them
     int every = 0, until = 0;  // repeat every N frames until frame `until` (0: once)
+    std::vector<SpawnField> rules;         // "spawn": fields drawn for each bullet
+    std::vector<SpawnPlace> alternatives;  // "spawn": each bullet takes one of these places
 };
 
 struct AttackPattern {

@@ -13,7 +13,7 @@ namespace {
 
 // Every monster kind the game has: Meb, Smeet, Lacrimoe, Dopple, Plimp, Sagarcella and the
 // nine built on the template.
-constexpr size_t kMonsterRows = 9;
+constexpr size_t kMonsterRows = 15;
 
 struct MonsterClasses {
     std::map<std::string, MonsterRegistrar> byName;

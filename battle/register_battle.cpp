@@ -11,6 +11,7 @@
 #include "battle/pvp_bullets.h"
 #include "battle/TurnCont.h"
 #include "battle/attack_patterns.h"
+#include "battle/bullets.h"
 #include "battle/battle.h"
 #include "battle/combat_room.h"
 #include "battle/register_battle_player.h"
@@ -35,6 +36,7 @@ void register_battle(gd::Game& game) {
     register_enemy_attack(game);
     register_battle_player(game);
     register_monster_classes(game);
+    register_bullet_table(game);
     register_monster_table(game);
     register_combat_controller(game);
     register_attack_patterns(game);
