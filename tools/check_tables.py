@@ -343,6 +343,10 @@ def is_int(v):
     return isinstance(v, int) and not isinstance(v, bool)
 
 
+# The act scripts that add a fixed line: a second page, or Wobbrel's one speech.
+ACT_SCRIPTS_WITH_TEXT = {"act_meb_flirt", "act_smeet_pet", "act_plimp_float", "act_plimp_fruit", "act_compliment"}
+
+
 def check_game_tables(data_dir, t):
     """The game's own tables: save points, room music, skins and the per-skin tables."""
     rooms = t["rooms"][1]
@@ -360,6 +364,16 @@ def check_game_tables(data_dir, t):
             ids.add(r.get("id"))
             if not all(isinstance(r.get(k), NUM) for k in ("x", "y")):
                 err(f"save_points[{i}]: x and y must be numbers")
+
+    doc = load_doc(data_dir, "act_texts.json")
+    if doc is not None:
+        seen = set()
+        for i, r in rows_of("act_texts", doc, count=5):
+            if r.get("script") not in ACT_SCRIPTS_WITH_TEXT or r.get("script") in seen:
+                err(f"act_texts[{i}]: script {r.get('script')!r} takes no text or is given twice")
+            seen.add(r.get("script"))
+            if not isinstance(r.get("text"), str) or not r["text"]:
+                err(f"act_texts[{i}]: no text")
 
     doc = load_doc(data_dir, "room_music.json")
     if doc is not None:

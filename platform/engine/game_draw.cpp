@@ -9,12 +9,10 @@ namespace gd {
 const char* drawOpName(DrawOp op) {
     switch (op) {
         case DrawOp::Sprite: return "sprite";
-        case DrawOp::SpritePart: return "sprite_part";
         case DrawOp::SpriteStretched: return "sprite_stretched";
         case DrawOp::Rect: return "rect";
         case DrawOp::RoundRect: return "roundrect";
         case DrawOp::Line: return "line";
-        case DrawOp::Circle: return "circle";
         case DrawOp::Text: return "text";
         case DrawOp::Background: return "background";
         case DrawOp::Clear: return "clear";

@@ -146,10 +146,6 @@ void SdlBackend::drawCmd(Game& game, const DrawCmd& c, const Xform& t) {
                         c.xscale * t.kx, c.yscale * t.ky, c.angle, c.colour, c.alpha);
         return;
     }
-    case DrawOp::SpritePart:
-        drawSpriteFrame(c.asset, c.frame, c.partLeft, c.partTop, c.partW, c.partH, t.cx(c.x), t.cy(c.y), 0, 0,
-                        c.xscale * t.kx, c.yscale * t.ky, 0, c.colour, c.alpha);
-        return;
     case DrawOp::SpriteStretched: {
         const SpriteInfo* s = game.sprite(c.asset);
         if (!s || s->width <= 0 || s->height <= 0) return;
@@ -211,26 +207,11 @@ void SdlBackend::drawCmd(Game& game, const DrawCmd& c, const Xform& t) {
         SDL_RenderDrawLineF(renderer_, static_cast<float>(t.cx(c.x)), static_cast<float>(t.cy(c.y)),
                             static_cast<float>(t.cx(c.x2)), static_cast<float>(t.cy(c.y2)));
         break;
-    case DrawOp::Circle:
     case DrawOp::RoundRect: {
-        // both as a shape with a corner radius: a circle is all corner
-        double l, r, tp, b, rx, ry;
-        if (c.op == DrawOp::Circle) {
-            rx = std::fabs(c.x2) * t.kx;
-            ry = std::fabs(c.x2) * t.ky;
-            l = t.cx(c.x) - rx;
-            r = t.cx(c.x) + rx;
-            tp = t.cy(c.y) - ry;
-            b = t.cy(c.y) + ry;
-        } else {
-            l = t.cx(std::min(c.x, c.x2));
-            r = t.cx(std::max(c.x, c.x2) + 1);
-            tp = t.cy(std::min(c.y, c.y2));
-            b = t.cy(std::max(c.y, c.y2) + 1);
-            double rad = std::min({6.0, (std::fabs(c.x2 - c.x) + 1) / 2, (std::fabs(c.y2 - c.y) + 1) / 2});
-            rx = rad * t.kx;
-            ry = rad * t.ky;
-        }
+        const double l = t.cx(std::min(c.x, c.x2)), r = t.cx(std::max(c.x, c.x2) + 1);
+        const double tp = t.cy(std::min(c.y, c.y2)), b = t.cy(std::max(c.y, c.y2) + 1);
+        const double rad = std::min({6.0, (std::fabs(c.x2 - c.x) + 1) / 2, (std::fabs(c.y2 - c.y) + 1) / 2});
+        const double rx = rad * t.kx, ry = rad * t.ky;
         if (r <= l || b <= tp) break;
         if (!c.outline) {
             std::vector<std::array<double, 3>> spans;

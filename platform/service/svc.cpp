@@ -253,10 +253,6 @@ void svc_step(Game& g) {
     gd::service::dispatch(g, s, notes);
 }
 
-void svc_network_event(Game&, const Value&) {
-    // The socket runs on the client's own thread; engine network notifications carry nothing for it.
-}
-
 void svc_draw(Game& g) {
     SvcState& s = st(g);
     if (s.chat.shown && s.chat.clientDraws) s.chat.draw(g, s.client);

@@ -51,7 +51,6 @@ void svc_window_set_colour(gd::Game& g, const std::string& constant, double colo
 void svc_window_set_fonts(gd::Game& g, int title, int text, int small);
 void svc_sync_sprite_fields(gd::Game& g, int sprite, int frame);
 void svc_step(gd::Game& g);
-void svc_network_event(gd::Game& g, const gd::Value& event);
 void svc_draw(gd::Game& g);
 void svc_logout(gd::Game& g);
 

@@ -2,6 +2,7 @@
 // test builds: the heart, damage and healing, FIGHT's bar, items and victory.
 #include <gtest/gtest.h>
 
+#include "battle/Enemy.h"
 #include "battle/EnemyHealthBar.h"
 #include "battle/HPGib.h"
 #include "battle/PlayerAttackCont.h"
@@ -10,6 +11,7 @@
 #include "battle/VictoryObject.h"
 #include "battle/attack_patterns.h"
 #include "battle/battle.h"
+#include "battle/battle_texts.h"
 #include "core/GlobalCont.h"
 #include "core/KeyCont.h"
 #include "core/text/TextBox.h"
@@ -191,6 +193,31 @@ TEST_F(battlePlayerSide, AModeSwitchRipplesThenTheHeartTakesTheModeAndTheGreenMa
     t.run(15);
     EXPECT_EQ(h->ripple, 0) << "16 active frames fade it out";
     EXPECT_DOUBLE_EQ(h->rippleAlpha, 0.8);
+}
+
+struct TestMonster : Enemy {};
+
+TEST_F(battlePlayerSide, ActsWithAFixedLineAddItAsTheSecondPageOrTheSpeech) {
+    g.addKind<TestMonster>("TestMonster", "Enemy").freeFields();  // takes the fields of the acts' monsters
+    auto* monster = dynamic_cast<Enemy*>(g.create("TestMonster", 320, 190));
+    ASSERT_NE(monster, nullptr);
+    struct Case {
+        int script;
+        const char* secondPage;
+    };
+    for (Case c : {Case{79, "* Meb blushes and looks away."}, Case{81, "* Smeet purrs. It seems to like you."},
+                   Case{84, "* You float along with Plimp.#* It bobs higher than before."},
+                   Case{85, "* You offer Plimp a fruit.#* Its eyes light up."}}) {
+        remove_battle_texts(g);
+        TextBox* box = battle_text(g, 50, 270, "* The act.", 0, 1);
+        ASSERT_NE(box, nullptr);
+        run_act_script(g, c.script, monster);
+        ASSERT_EQ(box->text.size(), 2u) << c.script;
+        EXPECT_EQ(box->text[1], c.secondPage) << c.script;
+    }
+    run_act_script(g, 87, monster);
+    EXPECT_EQ(monster->response, std::vector<std::string>(4, "Oh...#th-thank you![w:15]"));
+    EXPECT_EQ(monster->sparable, 1);
 }
 
 TEST_F(battlePlayerSide, AKillOfTheDummyRaisesThreeLevelsAndSaysSo) {
