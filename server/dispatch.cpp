@@ -11,8 +11,6 @@
 
 namespace gd::server {
 
-namespace m = service::msg;
-
 double nowUnix() {
     return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
 }
@@ -95,29 +93,21 @@ void Server::Impl::onDecodeError(std::uint64_t conn, service::DecodeError e) {
     error(*c, e.id, e.code, e.message);
 }
 
-namespace {
-
-struct RateRule {
-    std::string_view type;
-    RateKind kind;
-    const char* text;
+namespace rule {
+// The names the description's rate column uses.
+constexpr Rate RateLimits::*None = nullptr, RateLimits::*Chat = &RateLimits::chat, RateLimits::*P2P = &RateLimits::p2p,
+                        RateLimits::*Set = &RateLimits::set, RateLimits::*SessionCreate = &RateLimits::sessionCreate,
+                        RateLimits::*SessionJoin = &RateLimits::sessionJoin, RateLimits::*StoreWrite = &RateLimits::storeWrite,
+                        RateLimits::*StoreDelete = &RateLimits::storeDelete, RateLimits::*Highscore = &RateLimits::highscore,
+                        RateLimits::*Exists = &RateLimits::exists, RateLimits::*Ping = &RateLimits::ping,
+                        RateLimits::*Login = &RateLimits::login, RateLimits::*Resume = &RateLimits::resume;
+constexpr RateRule kRules[] = {
+#define GD_MESSAGE(Name, wireType, access, rate, rateText) {rate, rateText},
+#include "messages.def"
 };
-constexpr RateRule kRateRules[] = {
-    {m::Chat, RateKind::Chat, "too many chat lines"},
-    {m::P2P, RateKind::P2P, "too many peer messages"},
-    {m::Set, RateKind::Set, "too many updates"},
-    {m::SessionCreate, RateKind::SessionCreate, "too many sessions created"},
-    {m::SessionJoin, RateKind::SessionJoin, "too many session joins"},
-    {m::StoreWrite, RateKind::StoreWrite, "too many store writes"},
-    {m::StoreDelete, RateKind::StoreDelete, "too many store deletes"},
-    {m::HighscoreSet, RateKind::Highscore, "too many highscores"},
-    {m::Exists, RateKind::Exists, "too many account checks"},
-    {m::Ping, RateKind::Ping, "too many pings"},
-    {m::Login, RateKind::Login, "too many logins"},
-    {m::Resume, RateKind::Resume, "too many resumes"},
-};
+}  // namespace rule
 
-}  // namespace
+const RateRule& rateRuleOf(service::MsgKind kind) { return rule::kRules[static_cast<std::size_t>(kind)]; }
 
 void Server::Impl::onMessage(std::uint64_t conn, service::Decoded d) {
     if (!live) return;
@@ -125,13 +115,16 @@ void Server::Impl::onMessage(std::uint64_t conn, service::Decoded d) {
     if (!cp) return;
     Client& c = *cp;
     c.lastHeard = Clock::now();
-    for (const auto& r : kRateRules)
-        if (r.type == d.type && !c.rates[static_cast<std::size_t>(r.kind)].take(c.lastHeard))
-            return error(c, d.id, "rate", r.text);
+    auto kind = service::kindOf(d.type);
+    if (!kind) return error(c, d.id, "unknown", "unknown message type");
+    auto k = static_cast<std::size_t>(*kind);
+    const RateRule& rule = rateRuleOf(*kind);
+    if (rule.rate && !c.rates[k].take(c.lastHeard)) return error(c, d.id, "rate", rule.text);
     // Behind a held session entry its player's later messages wait in order, except a ping:
     // its pong never waited in line, and a client that hears nothing takes the server for gone.
-    bool entry = d.type == m::SessionCreate || d.type == m::SessionJoin;
-    if ((!c.held.empty() && d.type != m::Ping) || (entry && c.account && !admitsEntry())) return hold(c, std::move(d));
+    bool entry = *kind == service::MsgKind::SessionCreate || *kind == service::MsgKind::SessionJoin;
+    if ((!c.held.empty() && *kind != service::MsgKind::Ping) || (entry && c.account && !admitsEntry()))
+        return hold(c, std::move(d));
     dispatch(c, d);
 }
 
@@ -169,60 +162,42 @@ void Server::Impl::releaseHeld(Clock::time_point now) {
 }
 
 void Server::Impl::dispatch(Client& c, const service::Decoded& d) {
+    using service::MsgAccess;
+    using service::MsgKind;
     try {
-        if (d.type == m::Ping) {
-            auto ping = service::decodePingMsg(d);
-            if (!ping) return error(c, d.id, "bad_schema", "malformed ping");
-            json pong{{"t", "pong"}};
-            if (ping->sentMs) pong["n"] = *ping->sentMs;
-            c.link->send(frame(pong));
-            return;
+        auto kind = service::kindOf(d.type);
+        if (!kind) return error(c, d.id, "unknown", "unknown message type");
+        auto access = service::kMessages[static_cast<std::size_t>(*kind)].access;
+        if (access != MsgAccess::Anyone && !c.hello) return error(c, d.id, "denied", "say hello first");
+        if (access == MsgAccess::Player && !c.account) return error(c, d.id, "denied", "not logged in");
+        switch (*kind) {
+#define GD_MESSAGE(Name, wireType, access, rate, rateText)             \
+    case MsgKind::Name:                                                \
+        if (auto m = service::decode##Name##Msg(d)) return on(c, d.id, *m); \
+        return error(c, d.id, "bad_schema", "malformed " wireType);
+#include "messages.def"
+        case MsgKind::Count: break;
         }
-        if (d.type == m::Hello) return onHello(c, d);
-        if (!c.hello) return error(c, d.id, "denied", "say hello first");
-        if (d.type == m::Exists) {
-            auto ask = service::decodeExistsMsg(d);
-            if (!ask) return error(c, d.id, "bad_schema", "malformed account check");
-            return reply(c, d.id, {{"exists", storage->accountByName(ask->name).has_value()}});
-        }
-        // While the database is away a login is refused as unreachable and a registration
-        // as failed, never left without an answer.
-        if (d.type == m::Register) {
-            try {
-                return onRegister(c, d);
-            } catch (const std::exception& ex) {
-                log(std::string("registration refused, storage failed: ") + ex.what());
-                c.busy = false;
-                return reply(c, d.id, {{"code", 0}});
-            }
-        }
-        if (d.type == m::Login || d.type == m::Resume) {
-            try {
-                return d.type == m::Login ? onLogin(c, d) : onResume(c, d);
-            } catch (const std::exception& ex) {
-                return loginUnavailable(c, d.id, ex.what());
-            }
-        }
-        if (!c.account) return error(c, d.id, "denied", "not logged in");
-        if (d.type == m::Logout) {
-            if (!service::decodeLogoutMsg(d)) return error(c, d.id, "bad_schema", "malformed logout");
-            logout(c);
-            return reply(c, d.id, {{"ok", true}});
-        }
-        if (d.type == m::Set) return onSet(c, d);
-        if (d.type == m::P2P) return onP2P(c, d);
-        if (d.type == m::Chat) return onChat(c, d);
-        if (d.type == m::SessionCreate) return onSessionCreate(c, d);
-        if (d.type == m::SessionJoin) return onSessionJoin(c, d);
-        if (d.type == m::StoreWrite || d.type == m::StoreDelete) return onStore(c, d);
-        if (d.type == m::HighscoreSet) return onHighscore(c, d);
-        if (d.type == m::Ban) return onBan(c, d);
-        if (d.type == m::Unban) return onUnban(c, d);
         error(c, d.id, "unknown", "unknown message type");
     } catch (const std::exception& ex) {
         log("error handling " + d.type + " from " + c.address + ": " + ex.what());
         error(c, d.id, "internal", "the server could not handle this message");
     }
+}
+
+void Server::Impl::on(Client& c, std::optional<std::int64_t>, service::PingMsg& m) {
+    json pong{{"t", "pong"}};
+    if (m.sentMs) pong["n"] = *m.sentMs;
+    c.link->send(frame(pong));   // at once, past the events waiting for the flush
+}
+
+void Server::Impl::on(Client& c, std::optional<std::int64_t> id, service::ExistsMsg& m) {
+    reply(c, id, {{"exists", storage->accountByName(m.name).has_value()}});
+}
+
+void Server::Impl::on(Client& c, std::optional<std::int64_t> id, service::LogoutMsg&) {
+    logout(c);
+    reply(c, id, {{"ok", true}});
 }
 
 void Server::Impl::scheduleFlush() {
@@ -345,6 +320,10 @@ void Server::Impl::onTick() {
         }
         if (sessionsChanged) broadcastSessions();
         flushLater();
+        if (now - lastPace >= std::chrono::milliseconds(100)) {
+            lastPace = now;
+            pace.sample(sFramesOut.load(std::memory_order_relaxed), now);
+        }
         if (now - lastSlow > std::chrono::milliseconds(250)) {
             lastSlow = now;
             closeSilentConnections(now);

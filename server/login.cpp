@@ -20,12 +20,8 @@ void Server::Impl::addConn(std::uint64_t conn, std::shared_ptr<Link> link, std::
     c.conn = conn;
     c.link = std::move(link);
     c.address = std::move(address);
-    const RateLimits& r = cfg.rates;
-    const Rate* rates[] = {&r.chat,        &r.p2p,        &r.set,         &r.sessionCreate, &r.sessionJoin,
-                           &r.storeWrite,  &r.storeDelete, &r.highscore,  &r.exists,        &r.ping,
-                           &r.login,       &r.resume};
-    static_assert(std::size(rates) == static_cast<std::size_t>(RateKind::Count));
-    for (std::size_t i = 0; i < c.rates.size(); ++i) c.rates[i].init(*rates[i]);
+    for (std::size_t i = 0; i < c.rates.size(); ++i)
+        if (auto rule = rateRuleOf(static_cast<service::MsgKind>(i)).rate) c.rates[i].init(cfg.rates.*rule);
     c.fanout.init({cfg.fanoutBytesPerSecond, cfg.fanoutBurstBytes});
     log("connect #" + std::to_string(conn) + " from " + c.address);
     clients.emplace(conn, std::move(c));
@@ -72,17 +68,15 @@ void Server::Impl::closeSilentConnections(Clock::time_point now) {
     }
 }
 
-void Server::Impl::onHello(Client& c, const service::Decoded& d) {
-    auto m = service::decodeHelloMsg(d);
-    if (!m) return error(c, d.id, "bad_schema", "malformed hello");
-    if (!cfg.gameSecret.empty() && m->secret != cfg.gameSecret) {
-        error(c, d.id, "bad_secret", "wrong game secret");
+void Server::Impl::on(Client& c, std::optional<std::int64_t> id, service::HelloMsg& m) {
+    if (!cfg.gameSecret.empty() && m.secret != cfg.gameSecret) {
+        error(c, id, "bad_secret", "wrong game secret");
         closeAfterFlush(c);
         return;
     }
     c.hello = true;
-    c.version = static_cast<int>(std::clamp(m->version, -1e9, 1e9));
-    reply(c, d.id,
+    c.version = static_cast<int>(std::clamp(m.version, -1e9, 1e9));
+    reply(c, id,
           {{"words", words},
            {"gstore", gameStoreJson},
            {"location", {{"country_name", "Unknown"}, {"country_code", "XX"}, {"languages", ""}, {"iso_number", 0}}}});
@@ -121,21 +115,19 @@ void Server::Impl::loginResult(Client& c, std::optional<std::int64_t> id, int co
     reply(c, id, {{"code", code}, {"text", text}});
 }
 
-void Server::Impl::onLogin(Client& c, const service::Decoded& d) {
-    auto m = service::decodeLoginMsg(d);
-    if (!m) return error(c, d.id, "bad_schema", "malformed login");
-    std::string name = std::move(m->name);
-    std::string password = std::move(m->password);
-    if (c.account) return loginResult(c, d.id, lc::AlreadyLoggedIn, "already logged in");
-    if (c.busy) return error(c, d.id, "busy", "a login is already running");
-    if (c.version < cfg.minClientVersion) return loginResult(c, d.id, lc::Outdated, "client outdated");
-    if (password.empty()) return loginResult(c, d.id, lc::PasswordRequired, "password required");
-    if (!validUserName(name)) return loginResult(c, d.id, lc::InvalidName, "invalid name");
-    if (tooManyRequests(c, d.id)) return;
+void Server::Impl::on(Client& c, std::optional<std::int64_t> id, service::LoginMsg& m) try {
+    std::string name = std::move(m.name);
+    std::string password = std::move(m.password);
+    if (c.account) return loginResult(c, id, lc::AlreadyLoggedIn, "already logged in");
+    if (c.busy) return error(c, id, "busy", "a login is already running");
+    if (c.version < cfg.minClientVersion) return loginResult(c, id, lc::Outdated, "client outdated");
+    if (password.empty()) return loginResult(c, id, lc::PasswordRequired, "password required");
+    if (!validUserName(name)) return loginResult(c, id, lc::InvalidName, "invalid name");
+    if (tooManyRequests(c, id)) return;
     std::string key = pairKey(name, c.address);
     if (tooManyFailures(key)) {
         loginFailed(c, "login refused for " + name + " from " + c.address + ": code 14");
-        return loginResult(c, d.id, lc::TooManyAttempts, "too many attempts");
+        return loginResult(c, id, lc::TooManyAttempts, "too many attempts");
     }
     // Counted now, not when the hash is done, so parallel guesses meet the limit too.
     auto now = Clock::now();
@@ -143,19 +135,19 @@ void Server::Impl::onLogin(Client& c, const service::Decoded& d) {
     auto acct = storage->accountByName(name);
     if (!acct) {
         loginFailed(c, "login failed for " + name + " from " + c.address + ": code 2");
-        return loginResult(c, d.id, lc::NoAccount, "no such account");
+        return loginResult(c, id, lc::NoAccount, "no such account");
     }
     // Guesses spread over accounts or over addresses meet a budget of their own.
     if (attempts.count(addressKey(c.address), now) >= cfg.hashedLoginsPerAddress ||
         attempts.count(accountKey(acct->name), now) >= cfg.hashedLoginsPerAccount) {
         loginFailed(c, "login refused for " + name + " from " + c.address + ": too many hashed attempts");
-        return loginResult(c, d.id, lc::TooManyAttempts, "too many attempts");
+        return loginResult(c, id, lc::TooManyAttempts, "too many attempts");
     }
     attempts.add(addressKey(c.address), now);
     attempts.add(accountKey(acct->name), now);
     c.busy = true;
     auto conn = c.conn;
-    auto reqId = d.id;
+    auto reqId = id;
     hashes.push(c.address, [this, conn, reqId, key, acct = *acct, password = std::move(password)]() mutable {
         bool ok = false;
         try {
@@ -171,7 +163,11 @@ void Server::Impl::onLogin(Client& c, const service::Decoded& d) {
             }
         });
     });
+} catch (const std::exception& ex) {
+    // While the database is away a login is refused as unreachable, never left without an answer.
+    loginUnavailable(c, id, ex.what());
 }
+
 
 // A login cut off by a storage failure leaves nobody half logged in.
 void Server::Impl::loginUnavailable(Client& c, std::optional<std::int64_t> reqId, const std::string& why) {
@@ -229,42 +225,47 @@ void Server::Impl::finishLogin(std::uint64_t conn, std::optional<std::int64_t> r
 }
 
 // A reconnect with the token of an earlier login: no password, so no hashing.
-void Server::Impl::onResume(Client& c, const service::Decoded& d) {
-    auto m = service::decodeResumeMsg(d);
-    if (!m) return error(c, d.id, "bad_schema", "malformed resume");
-    const std::string& name = m->name;
-    if (c.account) return loginResult(c, d.id, lc::AlreadyLoggedIn, "already logged in");
-    if (c.busy) return error(c, d.id, "busy", "a login is already running");
-    if (c.version < cfg.minClientVersion) return loginResult(c, d.id, lc::Outdated, "client outdated");
-    if (!validUserName(name)) return loginResult(c, d.id, lc::InvalidName, "invalid name");
-    if (tooManyRequests(c, d.id)) return;
+void Server::Impl::on(Client& c, std::optional<std::int64_t> id, service::ResumeMsg& m) try {
+    const std::string& name = m.name;
+    if (c.account) return loginResult(c, id, lc::AlreadyLoggedIn, "already logged in");
+    if (c.busy) return error(c, id, "busy", "a login is already running");
+    if (c.version < cfg.minClientVersion) return loginResult(c, id, lc::Outdated, "client outdated");
+    if (!validUserName(name)) return loginResult(c, id, lc::InvalidName, "invalid name");
+    if (tooManyRequests(c, id)) return;
     std::string key = pairKey(name, c.address);
-    if (tooManyFailures(key)) return loginResult(c, d.id, lc::TooManyAttempts, "too many attempts");
+    if (tooManyFailures(key)) return loginResult(c, id, lc::TooManyAttempts, "too many attempts");
     attempts.add(key, Clock::now());
     auto acct = storage->accountByName(name);
-    auto owner = storage->tokenAccount(tokenHash(m->token), nowUnix());
+    auto owner = storage->tokenAccount(tokenHash(m.token), nowUnix());
     if (!acct || !owner || *owner != acct->id) {
         loginFailed(c, "resume refused for " + name + " from " + c.address + ": token not valid");
-        return loginResult(c, d.id, lc::WrongPassword, "token not valid");
+        return loginResult(c, id, lc::WrongPassword, "token not valid");
     }
-    finishLogin(c.conn, d.id, *acct, true, key, false);
+    finishLogin(c.conn, id, *acct, true, key, false);
+} catch (const std::exception& ex) {
+    loginUnavailable(c, id, ex.what());
 }
 
-void Server::Impl::onRegister(Client& c, const service::Decoded& d) {
-    if (c.busy) return error(c, d.id, "busy", "a registration is already running");
-    auto m = service::decodeRegisterMsg(d);
-    if (!m) return error(c, d.id, "bad_schema", "malformed registration");
+
+void Server::Impl::on(Client& c, std::optional<std::int64_t> id, service::RegisterMsg& m) try {
+    if (c.busy) return error(c, id, "busy", "a registration is already running");
     auto conn = c.conn;
-    auto reqId = d.id;
+    auto reqId = id;
     c.busy = true;
-    registerAccount(std::move(m->name), std::move(m->email), std::move(m->password), std::move(m->password2),
+    registerAccount(std::move(m.name), std::move(m.email), std::move(m.password), std::move(m.password2),
                     c.address, [this, conn, reqId](int code) {
                         if (Client* cp = find(conn)) {
                             cp->busy = false;
                             reply(*cp, reqId, {{"code", code}});
                         }
                     });
+} catch (const std::exception& ex) {
+    // While the database is away a registration is refused as failed.
+    log(std::string("registration refused, storage failed: ") + ex.what());
+    c.busy = false;
+    reply(c, id, {{"code", 0}});
 }
+
 
 // Runs on the logic strand; done is called there too.
 void Server::Impl::registerAccount(std::string name, std::string email, std::string password, std::string password2,

@@ -122,7 +122,13 @@ int main(int argc, char** argv) {
     app.add_option("--min-client-version", cfg.minClientVersion, "older clients get login code 15")
         ->capture_default_str();
     app.add_option("--io-threads", cfg.ioThreads, "network threads (0: one per core, at most 8)")->capture_default_str()->check(CLI::Range(0, 256));
-    app.add_option("--hash-threads", cfg.hashThreads, "password hashing threads")->capture_default_str()->check(CLI::Range(1, 256));
+    app.add_option("--hash-threads", cfg.hashThreads, "password hashing threads (0: half the cores)")->capture_default_str()->check(CLI::Range(0, 256));
+    app.add_option("--max-flush-delay-us", cfg.maxCoalesceMicroseconds,
+                   "longest a room's positions wait to share a frame under load")
+        ->capture_default_str()->check(CLI::Range(0, 1000000));
+    app.add_option("--flush-frames-per-second", cfg.flushFramesPerSecond,
+                   "frames a second the rooms send before their flush delay grows (0: by the network threads)")
+        ->capture_default_str()->check(CLI::Range(0.0, 1e9));
     app.add_option("--resume-token-days", cfg.resumeTokenDays, "how long a login's resume token is valid")
         ->capture_default_str()->check(CLI::Range(0.0, 3650.0) & CLI::PositiveNumber);
     app.add_option("--hello-timeout", cfg.helloTimeoutSeconds, "seconds a new connection has to say hello")

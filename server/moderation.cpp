@@ -32,32 +32,28 @@ void Server::Impl::pollBans() {
     }
 }
 
-void Server::Impl::onBan(Client& c, const service::Decoded& d) {
-    auto m = service::decodeBanMsg(d);
-    if (!m) return error(c, d.id, "bad_schema", "malformed ban");
-    auto target = m->player;
-    if (target != c.account && !c.admin) return error(c, d.id, "denied", "admin rights needed");
-    if (!storage->accountById(target)) return error(c, d.id, "no_player", "no such player");
+void Server::Impl::on(Client& c, std::optional<std::int64_t> id, service::BanMsg& m) {
+    auto target = m.player;
+    if (target != c.account && !c.admin) return error(c, id, "denied", "admin rights needed");
+    if (!storage->accountById(target)) return error(c, id, "no_player", "no such player");
     // Cut on a character boundary: the reason comes back as JSON at the next login.
-    std::string reason(service::cutUtf8(m->reason, 256));
-    double days = std::clamp(m->days, 0.0, ops::kMaxBanDays);
+    std::string reason(service::cutUtf8(m.reason, 256));
+    double days = std::clamp(m.days, 0.0, ops::kMaxBanDays);
     storage->ban(target, reason, nowUnix() + days * 86400.0);
     storage->revokeTokens(target);
     log("ban of account " + std::to_string(target) + " by " + c.name + " for " + std::to_string(days) + " days");
-    reply(c, d.id, {{"ok", true}});
+    reply(c, id, {{"ok", true}});
     dropBanned(target, reason, days);
     publishKick(target, reason, days);   // whichever node holds them
 }
 
-void Server::Impl::onUnban(Client& c, const service::Decoded& d) {
-    auto m = service::decodeUnbanMsg(d);
-    if (!m) return error(c, d.id, "bad_schema", "malformed unban");
-    if (!c.admin) return error(c, d.id, "denied", "admin rights needed");
-    auto acct = storage->accountByName(m->name);
-    if (!acct) return error(c, d.id, "no_player", "no such player");
+void Server::Impl::on(Client& c, std::optional<std::int64_t> id, service::UnbanMsg& m) {
+    if (!c.admin) return error(c, id, "denied", "admin rights needed");
+    auto acct = storage->accountByName(m.name);
+    if (!acct) return error(c, id, "no_player", "no such player");
     storage->unban(acct->id);
     log("unban of " + acct->name + " by " + c.name);
-    reply(c, d.id, {{"ok", true}});
+    reply(c, id, {{"ok", true}});
 }
 
 }  // namespace gd::server

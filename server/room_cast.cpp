@@ -28,9 +28,8 @@ void FrameState::clear() {
     mask_ = 0;
 }
 
-RoomCast::RoomCast(net::io_context& context, int coalesceMicroseconds, Counters counters)
-    : strand_(net::make_strand(context)), timer_(strand_), coalesce_(std::max(0, coalesceMicroseconds)),
-      counters_(counters) {}
+RoomCast::RoomCast(net::io_context& context, const FlushPace& pace, Counters counters)
+    : strand_(net::make_strand(context)), timer_(strand_), pace_(pace), counters_(counters) {}
 
 void RoomCast::add(std::uint64_t conn, std::int64_t account, const std::shared_ptr<Link>& link) {
     net::post(strand_, [self = shared_from_this(), conn, account, weak = std::weak_ptr<Link>(link), frames = link->frames,
@@ -97,8 +96,9 @@ void RoomCast::publish(std::string record) {
 void RoomCast::schedule() {
     if (scheduled_) return;
     scheduled_ = true;
-    if (coalesce_.count() == 0) return net::post(strand_, [self = shared_from_this()] { self->flush(); });
-    timer_.expires_after(coalesce_);
+    auto delay = pace_.delay();
+    if (delay.count() == 0) return net::post(strand_, [self = shared_from_this()] { self->flush(); });
+    timer_.expires_after(delay);
     timer_.async_wait([self = shared_from_this()](boost::system::error_code ec) {
         if (!ec) self->flush();
     });

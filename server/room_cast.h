@@ -1,7 +1,7 @@
 #pragma once
 // Frame-rate values fanned out to a room on the room's own strand, so positions never
 // wait behind logins, stores or other rooms on the logic strand. A room gathers the
-// records that arrive while it is busy or within the coalescing delay into one binary
+// records that arrive while it is busy or within the flush delay (flush_pace.h) into one binary
 // frame, shared by every member (a client skips its own record).
 //
 // Lifetimes: a room holds its members' links weakly and a socket holds its room weakly,
@@ -20,6 +20,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "flush_pace.h"
 #include "frame_vals.h"
 
 namespace gd::server {
@@ -57,6 +58,9 @@ public:
     // and a send made from a handler there, without a post.
     virtual net::io_context* home() { return nullptr; }
     virtual void sendHere(const Frame& f) { send(f); }
+    // The server is about to send this many bytes of its own (a session's members to a
+    // joiner): they do not count against the connection's queue share until written.
+    virtual void owe(std::size_t /*bytes*/) {}
     // Whether messages read from this connection wait to be handled.
     virtual bool messagesWaiting() const { return false; }
     // Where this connection's binary sets go from now on (nothing: to the logic strand).
@@ -70,7 +74,8 @@ public:
         std::atomic<std::uint64_t>& frames;
         std::atomic<std::uint64_t>& events;
     };
-    RoomCast(net::io_context& context, int coalesceMicroseconds, Counters counters);
+    // The pace (which outlives the room) says how long records wait to share a frame.
+    RoomCast(net::io_context& context, const FlushPace& pace, Counters counters);
 
     // Each posts to the room's strand; callers keep them in order.
     void add(std::uint64_t conn, std::int64_t account, const std::shared_ptr<Link>& link);
@@ -94,7 +99,7 @@ private:
 
     net::strand<net::io_context::executor_type> strand_;
     net::steady_timer timer_;
-    std::chrono::microseconds coalesce_;
+    const FlushPace& pace_;
     Counters counters_;
     std::unordered_map<std::uint64_t, Member> members_;
     std::vector<std::pair<net::io_context*, std::shared_ptr<const Group>>> groups_;

@@ -25,6 +25,8 @@ std::vector<std::string> loadWordList(const std::string& path) {
     return words;
 }
 
+int defaultHashThreads() { return static_cast<int>(std::max(1u, std::thread::hardware_concurrency() / 2)); }
+
 Server::Server() = default;
 Server::~Server() { stop(); }
 
@@ -62,11 +64,15 @@ void Server::start(const std::string& address, std::uint16_t port, std::unique_p
         if (ec) throw std::runtime_error("cannot use the private key " + s.cfg.tlsKey + ": " + ec.message());
     }
     s.listen(address, port);
-    s.hashes.start(s.cfg.hashThreads, [&s](const std::string& e) { s.log(e); });
+    s.hashes.start(s.cfg.hashThreads > 0 ? s.cfg.hashThreads : defaultHashThreads(),
+                   [&s](const std::string& e) { s.log(e); });
     s.tick.emplace(s.logic);
     s.flushTimer.emplace(s.logic);
     int n = s.cfg.ioThreads > 0 ? s.cfg.ioThreads
                                 : static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 2u, 8u));
+    s.pace.configure(FlushPaceRule{
+        s.cfg.coalesceMicroseconds, std::max(s.cfg.coalesceMicroseconds, s.cfg.maxCoalesceMicroseconds),
+        s.cfg.flushFramesPerSecond > 0 ? s.cfg.flushFramesPerSecond : kFlushFramesPerThread * n});
     // A handler's exception must not end a thread: log it and serve on.
     auto serve = [&s](net::io_context& context) {
         for (;;) {
@@ -150,6 +156,7 @@ Server::Stats Server::stats() const {
     st.loginAttemptsKept = impl_->sAttemptsKept;
     st.busReceived = impl_->sBusReceived;
     st.busDropped = impl_->sBusDropped;
+    st.flushDelayMicroseconds = static_cast<int>(impl_->pace.delay().count());
     return st;
 }
 

@@ -27,6 +27,10 @@ struct RateLimits {
     Rate login{1, 10}, resume{1, 10};
 };
 
+// Frames a second (one to each member of a flushed room) an I/O thread sends without
+// queueing, as measured on a 15-core machine by bench/service.
+inline constexpr double kFlushFramesPerThread = 80000;
+
 struct ServerConfig {
     std::string tlsCert, tlsKey;            // both set: wss:// and https://
     std::string gameSecret;                 // empty: clients may send any
@@ -53,13 +57,17 @@ struct ServerConfig {
     double fanoutBurstBytes = 16.0 * 1024 * 1024;
     int minClientVersion = 0;               // older clients get login code 15
     int ioThreads = 0;                      // 0: one per core, at most 8
-    int hashThreads = 4;
+    int hashThreads = 0;                    // 0: half the cores, at least 1
     double resumeTokenDays = 7;             // a login's token lets a reconnect skip the password
     double helloTimeoutSeconds = 5;         // a connection must say hello this soon
     double idleTimeoutSeconds = 10;         // no frame for this long drops the client
     std::size_t maxQueuedBytes = 1024u * 1024;             // per client; a slower reader is dropped at once
     std::size_t maxTotalQueuedBytes = 256u * 1024 * 1024;  // all clients; past it the slowest go
-    int coalesceMicroseconds = 2000;        // events wait this long at most to share a frame
+    int coalesceMicroseconds = 2000;        // events wait this long at most to share a frame (an idle room's too)
+    // Under load a room's records wait longer, up to this, so that the frames all rooms send
+    // a second stay near flushFramesPerSecond (0: kFlushFramesPerThread per I/O thread).
+    int maxCoalesceMicroseconds = 33333;
+    double flushFramesPerSecond = 0;
     int maxMessagesWaiting = 32;            // per connection; past it the socket is not read
     bool quiet = false;                     // no log lines (tests)
     // Several nodes: nats://HOST:PORT[,...] (empty: this node is alone), a file with the
@@ -95,6 +103,7 @@ public:
         int sockets = 0;                     // open WebSockets
         std::size_t loginAttemptsKept = 0;   // entries of the failed-login cache
         std::uint64_t busReceived = 0, busDropped = 0;   // from other nodes: fanned out, refused as malformed
+        int flushDelayMicroseconds = 0;      // how long the rooms' records wait to share a frame now
     };
     Stats stats() const;
 
@@ -106,6 +115,9 @@ private:
 
 // Whether a Sec-WebSocket-Key is what an upgrade must carry (the base64 of 16 bytes).
 bool validWebSocketKey(std::string_view key);
+
+// The hashing threads of hashThreads = 0: half the machine, so logins never take every core.
+int defaultHashThreads();
 
 // Reads a forbidden-word file: one word per line, '#' starts a comment.
 std::vector<std::string> loadWordList(const std::string& path);

@@ -30,6 +30,8 @@
 
 #include "bus.h"
 #include "events.h"
+#include "messages.h"
+#include "flush_pace.h"
 #include "hash_queue.h"
 #include "login_throttle.h"
 #include "rate_limit.h"
@@ -47,9 +49,13 @@ double nowUnix();
 double daysLeft(const Ban& ban);   // a finite number of days, for the login reply
 std::string roomKeyOf(const service::Val& v);
 
-// Message kinds with a rate limit of their own.
-enum class RateKind { Chat, P2P, Set, SessionCreate, SessionJoin, StoreWrite, StoreDelete, Highscore, Exists, Ping,
-                      Login, Resume, Count };
+// A message kind's rate rule, as its description (messages.def) names it: a member of
+// RateLimits, or none (no rule of its own).
+struct RateRule {
+    Rate RateLimits::*rate;
+    const char* text;   // the "rate" error's
+};
+const RateRule& rateRuleOf(service::MsgKind kind);
 
 struct Server::Impl {
     // First, so they outlive the contexts whose sockets hold a place here.
@@ -97,6 +103,10 @@ struct Server::Impl {
         }
     }
 
+    // The rooms' flush delay, adapted on the tick to the frames sent a second.
+    FlushPace pace;
+    Clock::time_point lastPace = Clock::now();
+
     std::atomic<std::uint64_t> sFramesOut{0}, sEventsOut{0}, sErrors{0}, sConnections{0}, sDropped{0}, sHeld{0};
     std::atomic<int> sOnline{0};
     std::atomic<std::size_t> sAttemptsKept{0};
@@ -116,7 +126,7 @@ struct Server::Impl {
         std::string roomKey = roomKeyOf(service::Val{0.0});
         std::unordered_map<std::string, service::Val> vals;   // session-wide ones; frame-rate ones are in link->frames
         Frame joinFrame;   // the join event for this player, built once per change
-        std::array<Bucket, static_cast<std::size_t>(RateKind::Count)> rates;
+        std::array<Bucket, static_cast<std::size_t>(service::MsgKind::Count)> rates;   // by message kind
         Bucket fanout;   // bytes times recipients of what its sets and broadcasts cost
         std::vector<Frame> pending;
         bool closeAfterFlush = false;
@@ -188,7 +198,12 @@ struct Server::Impl {
     void error(Client& c, std::optional<std::int64_t> id, const std::string& code, const std::string& msg);
     Client* find(std::uint64_t conn);
     void onMessage(std::uint64_t conn, service::Decoded d);
+    // To the handler of its kind, typed, once the sender may send it (dispatch.cpp).
     void dispatch(Client& c, const service::Decoded& d);
+    // The handlers, one for each message the description lists, in the file of their mechanism.
+#define GD_MESSAGE(Name, wireType, access, rate, rateText) \
+    void on(Client& c, std::optional<std::int64_t> id, service::Name##Msg& m);
+#include "messages.def"
     // Admission: a session entry sends the joiner every member and every member the joiner,
     // so entries wait while the send queues are half full rather than push them past the
     // cap (where the joiners, holding the most, would be dropped). Held at most kMaxHold.
@@ -222,14 +237,10 @@ struct Server::Impl {
     void addConn(std::uint64_t conn, std::shared_ptr<Link> link, std::string address);
     void removeConn(std::uint64_t conn);
     void logout(Client& c);
-    void onHello(Client& c, const service::Decoded& d);
-    void onLogin(Client& c, const service::Decoded& d);
-    void onResume(Client& c, const service::Decoded& d);
     void loginUnavailable(Client& c, std::optional<std::int64_t> reqId, const std::string& why);
     void finishLogin(std::uint64_t conn, std::optional<std::int64_t> reqId, const Account& acct, bool ok,
                      const std::string& failureKey, bool hashedAttempt);
     void loginResult(Client& c, std::optional<std::int64_t> id, int code, const std::string& text);
-    void onRegister(Client& c, const service::Decoded& d);
     void registerAccount(std::string name, std::string email, std::string password, std::string password2,
                          std::string address, std::function<void(int)> done);
     bool tooManyFailures(const std::string& key);
@@ -252,22 +263,15 @@ struct Server::Impl {
     void enterRoom(Client& c, Sess& s);
     void leaveRoom(Client& c, Sess& s, const std::string& key);
     void joinSession(Client& c, std::int64_t id);
-    void onSessionCreate(Client& c, const service::Decoded& d);
-    void onSessionJoin(Client& c, const service::Decoded& d);
-    void onSet(Client& c, const service::Decoded& d);
-    void onP2P(Client& c, const service::Decoded& d);
-    void onChat(Client& c, const service::Decoded& d);
 
     // ---- store_batch.cpp ----
     bool isOperatorKey(const std::string& sec, const std::string& key) const;
-    void onStore(Client& c, const service::Decoded& d);
-    void onHighscore(Client& c, const service::Decoded& d);
+    void store(Client& c, std::optional<std::int64_t> id, StoreWrite w);
     void commitWrites();
     void pollGameStore();
 
     // ---- moderation.cpp ----
-    void onBan(Client& c, const service::Decoded& d);
-    void onUnban(Client& c, const service::Decoded& d);
+    // (the ban and unban handlers)
 
     // ---- cluster.cpp ----
     std::unique_ptr<Bus> bus;   // the local one sends nothing (a node alone)

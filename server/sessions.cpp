@@ -66,7 +66,7 @@ void Server::Impl::enterRoom(Client& c, Sess& s) {
     Room& r = s.rooms[c.roomKey];
     if (!r.cast) {
         auto& context = socketContexts.empty() ? ioc : *socketContexts[nextRoomContext++ % socketContexts.size()];
-        r.cast = std::make_shared<RoomCast>(context, cfg.coalesceMicroseconds, RoomCast::Counters{sFramesOut, sEventsOut});
+        r.cast = std::make_shared<RoomCast>(context, pace, RoomCast::Counters{sFramesOut, sEventsOut});
     }
     r.members.insert(c.conn);
     // What the newcomer has waiting (joins of players in this room, maybe) goes before the room's positions.
@@ -114,6 +114,9 @@ void Server::Impl::joinSession(Client& c, std::int64_t id) {
         bytes += f->size();
         enqueue(c, std::move(f));
     }
+    // Everyone's joins are the server's doing, not the joiner's slowness: with thousands
+    // in the session they alone pass a reader's share of the send queues.
+    c.link->owe(bytes);
     Frame mine = joinFrameOf(c);
     bytes += mine->size() * s.members.size();
     entryBytesThisTick += bytes;   // admission reads it (dispatch.cpp)
@@ -123,11 +126,9 @@ void Server::Impl::joinSession(Client& c, std::int64_t id) {
     enterRoom(c, s);
 }
 
-void Server::Impl::onSessionCreate(Client& c, const service::Decoded& d) {
-    auto m = service::decodeSessionCreateMsg(d);
-    if (!m) return error(c, d.id, "bad_schema", "malformed session_create");
-    auto type = m->type;
-    if (type < 1 || type > 1000) return error(c, d.id, "bad_schema", "bad session type");
+void Server::Impl::on(Client& c, std::optional<std::int64_t> req, service::SessionCreateMsg& m) {
+    auto type = m.type;
+    if (type < 1 || type > 1000) return error(c, req, "bad_schema", "bad session type");
     std::int64_t id;
     if (type == service::kSessionOverworld) {
         id = overworld;   // every player shares the one overworld
@@ -137,16 +138,14 @@ void Server::Impl::onSessionCreate(Client& c, const service::Decoded& d) {
         sessionsChanged = true;
     }
     if (c.session != id) joinSession(c, id);
-    reply(c, d.id, {{"session", id}});
+    reply(c, req, {{"session", id}});
 }
 
-void Server::Impl::onSessionJoin(Client& c, const service::Decoded& d) {
-    auto m = service::decodeSessionJoinMsg(d);
-    if (!m) return error(c, d.id, "bad_schema", "malformed session_join");
-    auto id = m->session;
-    if (!sessions.count(id)) return error(c, d.id, "no_session", "no such session");
+void Server::Impl::on(Client& c, std::optional<std::int64_t> req, service::SessionJoinMsg& m) {
+    auto id = m.session;
+    if (!sessions.count(id)) return error(c, req, "no_session", "no such session");
     if (c.session != id) joinSession(c, id);
-    reply(c, d.id, {{"session", id}});
+    reply(c, req, {{"session", id}});
 }
 
 bool Server::Impl::affordFanout(Client& c, std::optional<std::int64_t> id, double bytes) {
@@ -164,21 +163,19 @@ double eventBytes(const service::ValMap& vals) {
 }
 }  // namespace
 
-void Server::Impl::onSet(Client& c, const service::Decoded& d) {
-    auto m = service::decodeSetMsg(d);
-    if (!m) return error(c, d.id, "bad_schema", "malformed set");
+void Server::Impl::on(Client& c, std::optional<std::int64_t> id, service::SetMsg& m) {
     if (c.session) {
         // What goes to the whole session is paid for by its sender, before anything changes.
         service::ValMap wide;
-        for (const auto& [k, v] : m->vals)
+        for (const auto& [k, v] : m.vals)
             if (service::frameKeyIndex(k) < 0 || !std::holds_alternative<double>(v)) wide.emplace(k, v);
         auto others = static_cast<double>(sessions.at(c.session).members.size()) - 1;
-        if (!wide.empty() && !affordFanout(c, d.id, eventBytes(wide) * others)) return;
+        if (!wide.empty() && !affordFanout(c, id, eventBytes(wide) * others)) return;
     }
     service::ValMap other;
     std::vector<service::FrameVal> frameVals;
     bool roomChanged = false;
-    for (auto& [k, v] : m->vals) {
+    for (auto& [k, v] : m.vals) {
         if (k == "name") continue;   // the server's own
         int frameKey = service::frameKeyIndex(k);
         if (frameKey >= 0 && std::holds_alternative<double>(v)) {
@@ -188,7 +185,7 @@ void Server::Impl::onSet(Client& c, const service::Decoded& d) {
         auto have = c.vals.find(k);
         if (have == c.vals.end()) {
             if (c.vals.size() >= cfg.limits.maxValuesPerPlayer) {
-                error(c, d.id, "limit", "too many synced values");
+                error(c, id, "limit", "too many synced values");
                 continue;
             }
         } else if (have->second == v) continue;
@@ -217,14 +214,12 @@ void Server::Impl::onSet(Client& c, const service::Decoded& d) {
     }
 }
 
-void Server::Impl::onP2P(Client& c, const service::Decoded& d) {
-    auto m = service::decodeP2PMsg(d);
-    if (!m) return error(c, d.id, "bad_schema", "malformed p2p");
-    auto to = m->to;
-    if (m->message < INT32_MIN || m->message > INT32_MAX) return error(c, d.id, "bad_schema", "bad message number");
-    Frame f = frame(encode(service::P2PEvent{c.account, static_cast<int>(m->message), std::move(m->args)}));
+void Server::Impl::on(Client& c, std::optional<std::int64_t> id, service::P2PMsg& m) {
+    auto to = m.to;
+    if (m.message < INT32_MIN || m.message > INT32_MAX) return error(c, id, "bad_schema", "bad message number");
+    Frame f = frame(encode(service::P2PEvent{c.account, static_cast<int>(m.message), std::move(m.args)}));
     if (to == service::kBroadcast) {
-        if (!affordFanout(c, d.id, static_cast<double>(f->size() * online.size()))) return;
+        if (!affordFanout(c, id, static_cast<double>(f->size() * online.size()))) return;
         for (auto& [acct, conn] : online) enqueue(clients.at(conn), f);
         publishToEveryone("p2p.all", f);
     } else if (auto it = online.find(to); it != online.end()) {
@@ -234,11 +229,9 @@ void Server::Impl::onP2P(Client& c, const service::Decoded& d) {
     }
 }
 
-void Server::Impl::onChat(Client& c, const service::Decoded& d) {
-    auto m = service::decodeChatMsg(d);
-    if (!m) return error(c, d.id, "bad_schema", "malformed chat");
-    if (service::containsBadWord(m->text, words)) return error(c, d.id, "forbidden", "the line holds a forbidden word");
-    Frame f = frame(encode(service::ChatEvent{c.account, c.name, std::move(m->text), m->colour}));
+void Server::Impl::on(Client& c, std::optional<std::int64_t> id, service::ChatMsg& m) {
+    if (service::containsBadWord(m.text, words)) return error(c, id, "forbidden", "the line holds a forbidden word");
+    Frame f = frame(encode(service::ChatEvent{c.account, c.name, std::move(m.text), m.colour}));
     for (auto& [acct, conn] : online) enqueue(clients.at(conn), f);
     publishToEveryone("chat", f);
 }

@@ -12,30 +12,25 @@ bool Server::Impl::isOperatorKey(const std::string& sec, const std::string& key)
     return false;
 }
 
-void Server::Impl::onStore(Client& c, const service::Decoded& d) {
-    StoreWrite w{c.account, {}, {}, std::nullopt};
-    if (auto m = service::decodeStoreWriteMsg(d)) {
-        w.section = std::move(m->section);
-        w.key = std::move(m->key);
-        w.value = std::move(m->value);
-    } else if (auto del = service::decodeStoreDeleteMsg(d)) {
-        w.section = std::move(del->section);
-        w.key = std::move(del->key);
-    } else {
-        return error(c, d.id, "bad_schema", "malformed store message");
-    }
-    if (isOperatorKey(w.section, w.key)) return error(c, d.id, "denied", "this key is set by the operator only");
-    writes.push_back({c.conn, d.id, std::move(w), std::nullopt});
+void Server::Impl::on(Client& c, std::optional<std::int64_t> id, service::StoreWriteMsg& m) {
+    store(c, id, StoreWrite{c.account, std::move(m.section), std::move(m.key), std::move(m.value)});
 }
 
-void Server::Impl::onHighscore(Client& c, const service::Decoded& d) {
-    auto m = service::decodeHighscoreSetMsg(d);
-    if (!m) return error(c, d.id, "bad_schema", "malformed highscore");
-    auto wanted = m->list;
+void Server::Impl::on(Client& c, std::optional<std::int64_t> id, service::StoreDeleteMsg& m) {
+    store(c, id, StoreWrite{c.account, std::move(m.section), std::move(m.key), std::nullopt});
+}
+
+void Server::Impl::store(Client& c, std::optional<std::int64_t> id, StoreWrite w) {
+    if (isOperatorKey(w.section, w.key)) return error(c, id, "denied", "this key is set by the operator only");
+    writes.push_back({c.conn, id, std::move(w), std::nullopt});
+}
+
+void Server::Impl::on(Client& c, std::optional<std::int64_t> id, service::HighscoreSetMsg& m) {
+    auto wanted = m.list;
     int list = static_cast<int>(std::clamp<std::int64_t>(wanted, -1, 1 << 30));
     if (wanted != list || std::find(lists.begin(), lists.end(), list) == lists.end())
-        return error(c, d.id, "no_list", "no such highscore list");
-    writes.push_back({c.conn, d.id, std::nullopt, ScoreWrite{list, c.account, m->value}});
+        return error(c, id, "no_list", "no such highscore list");
+    writes.push_back({c.conn, id, std::nullopt, ScoreWrite{list, c.account, m.value}});
 }
 
 void Server::Impl::commitWrites() {

@@ -117,6 +117,9 @@ public:
     void close() override {
         net::post(ws_.get_executor(), [self = this->shared_from_this()] { self->doClose(); });
     }
+    void owe(std::size_t bytes) override {
+        net::post(ws_.get_executor(), [self = this->shared_from_this(), bytes] { self->owed_ += bytes; });
+    }
     void enterRoom(std::weak_ptr<RoomCast> room, std::int64_t account) override {
         net::post(ws_.get_executor(), [self = this->shared_from_this(), room = std::move(room), account] {
             self->room_ = room;
@@ -208,7 +211,7 @@ private:
         queued_ += f->size();
         impl_.addQueued(tally_, static_cast<std::ptrdiff_t>(f->size()));
         queue_.push_back(std::move(f));
-        if (queued_ > impl_.cfg.maxQueuedBytes || overTotal()) {
+        if (queued_ > impl_.cfg.maxQueuedBytes + owed_ || overTotal()) {
             ++impl_.sDropped;
             impl_.log("dropping #" + std::to_string(id_) + " " + slot_->address() + ": it does not keep up");
             return finish();
@@ -268,6 +271,7 @@ private:
         if (finished_) return;
         if (ec) return finish();
         for (std::size_t i = 0; i < writing_; ++i) {
+            owed_ -= std::min(owed_, queue_.front()->size());
             queued_ -= queue_.front()->size();
             impl_.addQueued(tally_, -static_cast<std::ptrdiff_t>(queue_.front()->size()));
             queue_.pop_front();
@@ -319,6 +323,7 @@ private:
     std::deque<Frame> queue_;   // kept until written: the frames being written are at its front
     std::vector<net::const_buffer> buffers_;
     std::size_t writing_ = 0, queued_ = 0;
+    std::size_t owed_ = 0;   // of queued_, what the server sends of its own accord (owe())
     std::atomic<int> waiting_{0};
     std::atomic<std::size_t> waitingBytes_{0};
     net::steady_timer closeTimer_{home_};

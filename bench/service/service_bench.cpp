@@ -262,7 +262,7 @@ bool isProbe(int index, int rooms) { return index % rooms == 0 && index / rooms 
 struct Stats {
     std::mutex m;
     std::vector<double> latencies;
-    std::atomic<std::uint64_t> delivered{0}, sent{0};
+    std::atomic<std::uint64_t> delivered{0}, sent{0}, frames{0};   // frames: binary ones received
     std::atomic<bool> measuring{false};
     void add(std::vector<double>& local) {
         std::lock_guard lock(m);
@@ -456,6 +456,7 @@ private:
     void onMessage(std::string_view data) {
         double now = nowMs();
         if (message_binary_) {
+            if (stats_.measuring) ++stats_.frames;
             if (probe_) {
                 if (auto recs = gd::service::decodeBinaryVals(data))
                     for (const auto& r : *recs) {
@@ -543,11 +544,12 @@ double percentile(std::vector<double>& v, double p) {
 
 struct RunResult {
     double perSecond = 0, fraction = 0, p50 = 0, p99 = 0, cpuPercent = 0, rssMiB = 0, clientCpuPercent = 0;
+    double framesPerSecond = 0, cpuMicrosPerPosition = 0;
     int joined = 0;
 };
 
 RunResult run(std::uint16_t port, pid_t server, int clients, int rooms, double hz, double seconds, bool anchor,
-              int threads, double joinsPerSecond, int serverCpus) {
+              int threads, double joinsPerSecond, int serverCpus, double warmupSeconds) {
     // A context per thread: the bots' threads share no queue, and a bot needs no strand.
     std::vector<std::unique_ptr<net::io_context>> contexts;
     std::vector<net::executor_work_guard<net::io_context::executor_type>> guards;
@@ -592,7 +594,9 @@ RunResult run(std::uint16_t port, pid_t server, int clients, int rooms, double h
     if (ready < clients) std::cerr << "only " << ready << " clients joined\n";
     std::cerr << (anchor ? "anchor" : "service") << ": " << ready << " clients in, measuring\n";
     for (auto& b : bots) b->go();
-    std::this_thread::sleep_for(std::chrono::seconds(2));   // warm-up
+    // Warm-up: every join reaches every member, so the join phase leaves gigabytes on
+    // their way (N squared joins) that the positions would queue behind.
+    std::this_thread::sleep_for(std::chrono::duration<double>(warmupSeconds));
     ProcUsage before = usage(server), selfBefore = usage(getpid());
     auto t0 = std::chrono::steady_clock::now();
     stats.measuring = true;
@@ -621,20 +625,27 @@ RunResult run(std::uint16_t port, pid_t server, int clients, int rooms, double h
     r.p50 = percentile(stats.latencies, 0.50);
     r.p99 = percentile(stats.latencies, 0.99);
     r.cpuPercent = 100.0 * (after.cpuSeconds - before.cpuSeconds) / elapsed;
+    r.framesPerSecond = static_cast<double>(stats.frames.load()) / elapsed;
+    if (stats.delivered.load() > 0)
+        r.cpuMicrosPerPosition = 1e6 * (after.cpuSeconds - before.cpuSeconds) / static_cast<double>(stats.delivered.load());
     r.clientCpuPercent = 100.0 * (selfAfter.cpuSeconds - selfBefore.cpuSeconds) / elapsed;
     r.rssMiB = after.rssMiB;
     return r;
 }
 
+// The soft limit on descriptors, raised as far as the hard limit allows: the bench holds
+// one end of every socket and the server child, which inherits the limit, the other.
 void raiseFileLimit(int clients) {
     rlimit lim{};
     getrlimit(RLIMIT_NOFILE, &lim);
-    rlim_t want = static_cast<rlim_t>(clients) * 2 + 256;   // both ends of every socket live here and in the child
+    rlim_t want = static_cast<rlim_t>(clients) + 256;
     if (lim.rlim_cur < want) {
         lim.rlim_cur = std::min(want, lim.rlim_max);
         setrlimit(RLIMIT_NOFILE, &lim);
     }
-    if (lim.rlim_cur < want) std::cerr << "file limit " << lim.rlim_cur << " is below the " << want << " needed\n";
+    if (lim.rlim_cur < want)
+        std::cerr << "the descriptor limit " << lim.rlim_cur << " (hard limit " << lim.rlim_max << ") is below the " << want
+                  << " needed: raise the hard limit (ulimit -Hn) for this many clients\n";
 }
 
 }  // namespace
@@ -648,10 +659,22 @@ int main(int argc, char** argv) {
     app.add_option("--room-size", roomSize)->capture_default_str();
     app.add_option("--hz", hz)->capture_default_str();
     app.add_option("--seconds", seconds, "measured time per run")->capture_default_str();
+    double warmup = -1;
+    app.add_option("--warmup", warmup, "seconds between the join phase and measuring (-1: a second per 1,000 clients, 2 at least)")
+        ->capture_default_str();
     app.add_option("--client-threads", threads)->capture_default_str();
     app.add_option("--login-accounts", loginAccounts)->capture_default_str();
     int coalesce = gd::server::ServerConfig{}.coalesceMicroseconds;
-    app.add_option("--coalesce-us", coalesce, "the server's coalescing delay")->capture_default_str();
+    app.add_option("--coalesce-us", coalesce, "the server's flush delay while idle")->capture_default_str();
+    int maxCoalesce = gd::server::ServerConfig{}.maxCoalesceMicroseconds;
+    app.add_option("--max-coalesce-us", maxCoalesce, "the server's longest flush delay under load")->capture_default_str();
+    double flushFrames = 0;
+    app.add_option("--flush-frames-per-second", flushFrames,
+                   "frames a second before the server's flush delay grows (0: its default)")
+        ->capture_default_str();
+    std::vector<int> hashThreadCounts{1, 4, 8};
+    app.add_option("--hash-threads", hashThreadCounts, "hashing threads of the login runs, one run each")
+        ->delimiter(',')->capture_default_str();
     int anchorCoalesce = 0;
     app.add_option("--anchor-coalesce-us", anchorCoalesce,
                    "the anchor's coalescing delay (0: a room's records go as soon as its strand is free)")
@@ -690,6 +713,8 @@ int main(int argc, char** argv) {
     gd::server::ServerConfig cfg;
     cfg.quiet = !serverLog;
     cfg.coalesceMicroseconds = coalesce;
+    cfg.maxCoalesceMicroseconds = maxCoalesce;
+    cfg.flushFramesPerSecond = flushFrames;
     cfg.ioThreads = serverThreads;
     cfg.maxPlayers = most + loginAccounts + 10;
     cfg.maxConnectionsPerAddress = most + loginAccounts + 10;   // every bench client comes from 127.0.0.1
@@ -718,9 +743,11 @@ int main(int argc, char** argv) {
         return std::make_pair(pid, port);
     };
 
-    // Logins per second at the configured Argon2id cost.
-    double loginsPerSecond = 0;
-    {
+    // Logins per second at the configured Argon2id cost, with each count of hashing threads.
+    std::vector<std::pair<int, double>> logins;
+    for (int hashThreads : hashThreadCounts) {
+        if (hashThreads <= 0 || loginAccounts <= 0) continue;
+        cfg.hashThreads = hashThreads;
         auto [server, port] = startServer();
         std::atomic<int> done{0};
         auto t0 = std::chrono::steady_clock::now();
@@ -746,19 +773,21 @@ int main(int argc, char** argv) {
             });
         }
         for (auto& t : ts) t.join();
-        loginsPerSecond = done / std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        logins.emplace_back(hashThreads, done / std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
         stopChild(server);
     }
+    cfg.hashThreads = 0;
 
     std::cout << "rooms of " << roomSize << ", " << hz << " Hz, " << seconds << " s measured per run\n";
     std::cout << "clients | side    | delivered | p50 ms | p99 ms | server CPU % | server RSS MiB | bench CPU % | "
-                 "throughput/anchor\n";
+                 "frames/s | server CPU us/position | throughput/anchor\n";
     for (int clients : sizes) {
         int rooms = std::max(1, clients / roomSize);
         RunResult svc;
         if (!anchorOnly) {
             auto [server, port] = startServer();
-            svc = run(port, server, clients, rooms, hz, seconds, false, threads, joinsPerSecond, serverCpus);
+            svc = run(port, server, clients, rooms, hz, seconds, false, threads, joinsPerSecond, serverCpus,
+                      warmup >= 0 ? warmup : std::max(2.0, clients / 1000.0));
             stopChild(server);
         }
         RunResult a;
@@ -767,22 +796,25 @@ int main(int argc, char** argv) {
             pid_t anchor = spawn(
                 [&] { return serveFanOut(std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 2, 8), anchorCoalesce); },
                 anchorPort, serverCpus);
-            a = run(anchorPort, anchor, clients, rooms, hz, seconds, true, threads, joinsPerSecond, serverCpus);
+            a = run(anchorPort, anchor, clients, rooms, hz, seconds, true, threads, joinsPerSecond, serverCpus,
+                    warmup >= 0 ? warmup : 2.0);
             stopChild(anchor);
         }
         auto row = [&](const char* side, const RunResult& r, double ratio) {
             std::cout << clients << " | " << side << " | " << std::fixed << std::setprecision(1) << 100.0 * r.fraction
                       << " % | " << std::setprecision(2) << r.p50 << " | " << r.p99 << " | " << std::setprecision(0)
-                      << r.cpuPercent << " | " << r.rssMiB << " | " << r.clientCpuPercent << " | ";
+                      << r.cpuPercent << " | " << r.rssMiB << " | " << r.clientCpuPercent << " | " << r.framesPerSecond
+                      << " | " << std::setprecision(3) << r.cpuMicrosPerPosition << " | ";
             if (ratio > 0) std::cout << std::setprecision(2) << ratio;
             std::cout << (r.joined < clients ? "  (only " + std::to_string(r.joined) + " joined)" : "") << "\n";
         };
         if (!anchorOnly) row("service", svc, a.perSecond > 0 ? svc.perSecond / a.perSecond : 0);
         if (!serviceOnly) row("anchor ", a, 0);
     }
-    std::cout << std::defaultfloat << "logins: " << loginsPerSecond << " /s with Argon2id ops " << cfg.hashCost.ops
-              << ", memory " << cfg.hashCost.memBytes / (1024 * 1024) << " MiB, " << cfg.hashThreads
-              << " hashing threads\n";
+    for (auto [hashThreads, perSecond] : logins)
+        std::cout << std::defaultfloat << "logins: " << perSecond << " /s with Argon2id ops " << cfg.hashCost.ops
+                  << ", memory " << cfg.hashCost.memBytes / (1024 * 1024) << " MiB, " << hashThreads
+                  << " hashing threads\n";
     fs::remove_all(dir);
     return 0;
 }

@@ -8,7 +8,7 @@
 #include <thread>
 
 #include "core/peer_messages.h"
-#include "platform/service/protocol.h"
+#include "platform/wire/protocol.h"
 #include "platform/service/svc.h"
 #include "player/EnemyMenu.h"
 #include "player/PVPMenu.h"

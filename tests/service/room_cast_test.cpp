@@ -50,7 +50,8 @@ TEST(RoomCastTest, EveryMemberOnEveryContextGetsEachFrameOnceAndLeaversNone) {
     auto wa = net::make_work_guard(a), wb = net::make_work_guard(b), wr = net::make_work_guard(roomCtx);
     std::thread ta([&] { a.run(); }), tb([&] { b.run(); }), tr([&] { roomCtx.run(); });
     std::atomic<std::uint64_t> frames{0}, events{0};
-    auto room = std::make_shared<RoomCast>(roomCtx, 1000, RoomCast::Counters{frames, events});
+    FlushPace pace(FlushPaceRule{1000, 1000, 1e9});
+    auto room = std::make_shared<RoomCast>(roomCtx, pace, RoomCast::Counters{frames, events});
     std::vector<std::shared_ptr<FakeLink>> links{std::make_shared<FakeLink>(&a), std::make_shared<FakeLink>(&a),
                                                  std::make_shared<FakeLink>(&b), std::make_shared<FakeLink>(nullptr)};
     for (std::size_t i = 0; i < links.size(); ++i) room->add(i + 1, static_cast<std::int64_t>(i + 1), links[i]);

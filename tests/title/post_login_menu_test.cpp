@@ -3,7 +3,7 @@
 #include "online/post_login_menu.h"
 #include "online/zov_save.h"
 #include "platform/service/client.h"
-#include "platform/service/protocol.h"
+#include "platform/wire/protocol.h"
 #include "player/Player.h"
 #include "tests/title/title_fixture.h"
 

@@ -116,27 +116,16 @@ struct Schema {
     std::vector<Field> fields;
 };
 
+// The rows come from the messages' description; a field kind maps to the check it gets.
+constexpr F Int = F::Int, Num = F::Num, Text = F::Str, Value = F::Val, Values = F::Obj, Args = F::Arr, OptNum = F::Num;
+constexpr bool Required = true, Optional = false;
+
 const std::vector<Schema>& schemas() {
     static const std::vector<Schema> table = {
-        {msg::Hello, {{"v", F::Int, true}, {"version", F::Num, true}, {"secret", F::Str, false}}},
-        {msg::Exists, {{"name", F::Str, true}}},
-        {msg::Register,
-         {{"name", F::Str, true}, {"email", F::Str, true}, {"password", F::Str, true},
-          {"password2", F::Str, true}}},
-        {msg::Login, {{"name", F::Str, true}, {"password", F::Str, true}}},
-        {msg::Resume, {{"name", F::Str, true}, {"token", F::Str, true}}},
-        {msg::Logout, {}},
-        {msg::Set, {{"vals", F::Obj, true}}},
-        {msg::P2P, {{"msg", F::Int, true}, {"to", F::Int, true}, {"args", F::Arr, true}}},
-        {msg::Chat, {{"text", F::Str, true}, {"colour", F::Num, false}}},
-        {msg::SessionCreate, {{"type", F::Int, true}}},
-        {msg::SessionJoin, {{"session", F::Int, true}}},
-        {msg::StoreWrite, {{"sec", F::Str, true}, {"key", F::Str, true}, {"val", F::Val, true}}},
-        {msg::StoreDelete, {{"sec", F::Str, true}, {"key", F::Str, true}}},
-        {msg::HighscoreSet, {{"list", F::Int, true}, {"value", F::Num, true}}},
-        {msg::Ban, {{"player", F::Int, true}, {"reason", F::Str, true}, {"days", F::Num, true}}},
-        {msg::Unban, {{"name", F::Str, true}}},
-        {msg::Ping, {{"n", F::Num, false}}},
+#define GD_MESSAGE(Name, wireType, access, rate, rateText) {wireType, {
+#define GD_FIELD(Name, kind, member, key, presence, def) {key, kind, presence},
+#define GD_END(Name) }},
+#include "messages.def"
     };
     return table;
 }

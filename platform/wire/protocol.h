@@ -58,13 +58,10 @@ inline constexpr int kSessionDuel = 2;
 // Peer-message target meaning every logged-in player, the sender included.
 inline constexpr std::int64_t kBroadcast = -2;
 
-// Client -> server message types.
+// Client -> server message types (messages.def describes each message).
 namespace msg {
-inline constexpr std::string_view Hello = "hello", Exists = "exists", Register = "register",
-    Login = "login", Logout = "logout", Set = "set", P2P = "p2p", Chat = "chat",
-    SessionCreate = "session_create", SessionJoin = "session_join", StoreWrite = "store_write",
-    StoreDelete = "store_delete", HighscoreSet = "hs_set", Ban = "ban", Unban = "unban",
-    Ping = "ping", Resume = "resume";
+#define GD_MESSAGE(Name, wireType, access, rate, rateText) inline constexpr std::string_view Name = wireType;
+#include "messages.def"
 }
 
 // Login result codes.
