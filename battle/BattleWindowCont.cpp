@@ -5,6 +5,7 @@
 #include "battle/TurnCont.h"
 #include "battle/battle_util.h"
 #include "core/core_util.h"
+#include "core/draw_helpers.h"
 
 namespace gloam {
 
@@ -103,8 +104,7 @@ void BattleWindowCont::onDrawEnd() {
     g.setFont("bit_thin");
     g.setHAlign(gd::HAlign::Center);
     g.setVAlign(gd::VAlign::Middle);
-    call_if(g, "draw_text_outline", {xPos + width / 2, yPos + height / 2,
-                                     "Enemy Turn#(Synchronizing Attacks#May Be Inaccurate)"});
+    draw_text_outline(g, xPos + width / 2, yPos + height / 2, "Enemy Turn#(Synchronizing Attacks#May Be Inaccurate)");
     g.setHAlign(gd::HAlign::Left);
     g.setVAlign(gd::VAlign::Top);
     g.setColour(c);

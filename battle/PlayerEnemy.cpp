@@ -71,7 +71,8 @@ void PlayerEnemy::onCreate() {
 void PlayerEnemy::read_look() {
     gd::Game& g = game();
     const std::int64_t id = as_id(PlayerID);
-    if (!lookRead && svc_other_find_by_name(g, name) >= 0) lookRead = 1;
+    if (!lookRead && svc_other_find_by_name(g, name) >= 0 && svc_other_get_real(g, id, "room") == g.roomNumber("room_pvp"))
+        lookRead = 1;
     PlayerSkin = svc_other_get_real(g, id, "skin");
     PlayerSkinOutfit = svc_other_get_real(g, id, "outfit");
     const int sprite = pvp_sprite_of(g, PlayerSkin, PlayerSkinOutfit);
@@ -100,9 +101,11 @@ void PlayerEnemy::onStep() {
     const std::int64_t id = as_id(PlayerID);
     maxHP = svc_other_get_real(g, id, "maxHP");
     hp = svc_other_get_real(g, id, "HP");
-    // Presence: gone from the duel session once it had been there (or never came).
+    // Presence: gone from the duel session once it had been there (or never came). It counts
+    // as there only once it stands in the duel room: right after the session change the list
+    // of other players can still hold it from the shared world.
     const bool present = !name.empty() && svc_other_find_by_name(g, name) >= 0;
-    if (present) {
+    if (present && svc_other_get_real(g, id, "room") == g.roomNumber("room_pvp")) {
         if (!lookRead) read_look();
         seen = 1;
     } else if (!seen) {
