@@ -89,18 +89,21 @@ void boneAttack::onCreate() {
     image_speed = 0;
 }
 
+void knifeAttack::onCreate() { face(); }
+
+// The upper knife (top 1) faces and moves left, the lower one right.
+void knifeAttack::face() {
+    gd::Game& g = game();
+    sprite_index = g.spriteNumber(top == 1 ? "sprYorrelKnife2" : "sprYorrelKnife");
+    image_speed = 0;
+    image_xscale = top == 1 ? 1 : -1;
+}
+
 void knifeAttack::onStep() {
     gd::Game& g = game();
+    face();
     y += (290 - y) / 10;
-    if (top == 1) {
-        sprite_index = g.spriteNumber("sprYorrelKnife2");
-        image_xscale = 1;
-        x -= spd;
-    } else {
-        sprite_index = g.spriteNumber("sprYorrelKnife");
-        image_xscale = -1;
-        x += spd;
-    }
+    x += top == 1 ? -spd : spd;
     // Half the damage, halves rounded up: 1 hurts by 1, 2 by 1, 3 by 2, 4 by 2.
     if (touching_heart()) hurt(g, std::round(dmg / 2));
 }

@@ -35,7 +35,11 @@ public:
     static void describe(gd::KindBuilder<knifeAttack>& b);
     int top = 0;
     double spd = 4;
+    void onCreate() override;
     void onStep() override;
+
+private:
+    void face();
 };
 
 // Sweeps left, stops, and sweeps back faster each time.

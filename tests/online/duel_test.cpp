@@ -11,6 +11,7 @@
 #include "core/text/TextBox.h"
 #include "online/zov_save.h"
 #include "online/zov_session.h"
+#include "player/skin_tables.h"
 #include "server/storage.h"
 #include "tests/online/online_fixture.h"
 
@@ -77,6 +78,12 @@ protected:
         for (const char* k : {"PVPStarter", "EnemyAttack", "PlayerAttackCont", "PlayerActCont", "CombatInput", "TextBox", "SpeechBubble", "CombatEnder"})
             if (g.exists(k)) out += std::string(" +") + k;
         return out;
+    }
+    // The texts of the screen overlay in the last frame.
+    static bool overlayShows(Peer& p, const std::string& text) {
+        for (const auto& d : p.g().drawList())
+            if (d.op == gd::DrawOp::Text && d.view == -1 && d.text == text) return true;
+        return false;
     }
     bool bothAtMenu() { return menuOpen(*host) && menuOpen(*guest); }
     void key(Peer& p, const char* k) {
@@ -155,6 +162,12 @@ TEST_F(onlineDuel, TurnsPassOnEveryChoiceAndTheSpareEndsItWithoutARecord) {
     EXPECT_EQ(menu(*host)->mainText.str(), "alice is ready!");
     EXPECT_EQ(menu(*guest)->mainText.str(), "bobby is preparing their attacks!#* Waiting attack signal...");
     EXPECT_EQ(host->g().roomIndex(), duelRoom(*host));
+    // The information boxes: the waiting side's death timer only.
+    EXPECT_TRUE(overlayShows(*guest, "[LV 1] - bobby"));
+    EXPECT_TRUE(overlayShows(*guest, "HP 99 / 20"));
+    EXPECT_TRUE(overlayShows(*guest, "Death Timer: 60s"));
+    EXPECT_TRUE(overlayShows(*host, "[LV 1] - alice"));
+    EXPECT_FALSE(overlayShows(*host, "Death Timer: 60s"));
 
     // The waiting side's confirm key is refused.
     key(*guest, "Z");
@@ -292,6 +305,31 @@ TEST_F(onlineDuel, ATurnSentBeforeTheOtherSideArrivedIsKeptAndForgedMessagesAreI
     EXPECT_FALSE(guest->g().exists("EnemyHealthBar"));
     EXPECT_TRUE(menuOpen(*guest));
     EXPECT_EQ(menu(*host)->hp, hp);
+}
+
+TEST_F(onlineDuel, APeersDamageIsBoundedAndASkinWithoutAPatternPlaysTheDefaultOne) {
+    // Bobby wears the knives' skin, which Alice's tables have no duel row for.
+    host->g().global("skin") = 1;
+    ASSERT_EQ(pvp_of(host->g(), 1), 31);
+    skin_tables(guest->g()).PvP[1] = 0;
+    ASSERT_TRUE(until([&] { return svc_other_get_real(guest->g(), host->id(), "skin") == 1; }));
+    startDuel();
+    ASSERT_EQ(opp(*guest)->moves.size(), 2u);
+    EXPECT_EQ(opp(*guest)->moves[0].pattern, pvp_of(guest->g(), 0)) << "the default skin's, not pattern 0";
+    EXPECT_EQ(opp(*host)->moves[0].pattern, 25);
+    EXPECT_EQ(opp(*host)->moves[1].pattern, 31);
+
+    // What Bobby publishes as his damage, and what his bullets on Alice's side carry.
+    const std::pair<gd::Value, double> cases[] = {
+        {gd::Value(2.0), 2}, {gd::Value(2.6), 3}, {gd::Value(500.0), 99}, {gd::Value(-3.0), 0},
+        {gd::Value(1e300), 99}, {gd::Value("lots"), 0}, {gd::Value(4.0), 4},
+    };
+    for (const auto& [published, taken] : cases) {
+        svc_self_set(host->g(), "lastDamage", published);
+        ASSERT_TRUE(until([&] { return svc_other_get(guest->g(), host->id(), "lastDamage") == published; }))
+            << published.str();
+        EXPECT_EQ(pvp_last_damage(guest->g()), taken) << published.str();
+    }
 }
 
 }  // namespace
