@@ -13,10 +13,11 @@ namespace gd::server {
 namespace {
 
 // Cluster and node names become parts of subjects: plain tokens only.
-void checkToken(const std::string& setting, const std::string& value) {
+void checkToken(const std::string& setting, const std::string& value, bool dots = false) {
     if (value.empty() || value.size() > 64) throw std::runtime_error(setting + ": between 1 and 64 characters");
     for (unsigned char c : value)
-        if (!std::isalnum(c) && c != '_' && c != '-') throw std::runtime_error(setting + ": letters, digits, _ and - only");
+        if (!std::isalnum(c) && c != '_' && c != '-' && !(dots && c == '.'))
+            throw std::runtime_error(setting + ": letters, digits, _ and - only");
 }
 
 }  // namespace
@@ -27,7 +28,7 @@ void Server::Impl::startCluster() {
         return;
     }
     checkToken("--cluster-name", cfg.clusterName);
-    if (!cfg.nodeName.empty()) checkToken("--node-name", cfg.nodeName);
+    if (!cfg.nodeName.empty()) checkToken("--node-name", cfg.nodeName, true);   // a host name will do
     NatsOptions o;
     o.servers = parseNatsUrls(cfg.cluster);
     if (!cfg.clusterCredentials.empty()) readNatsCredentials(cfg.clusterCredentials, o);
@@ -53,6 +54,12 @@ void Server::Impl::startCluster() {
     };
     bus->subscribe("chat", [toEveryone](std::string p) { toEveryone(std::move(p), true); });
     bus->subscribe("p2p.all", [toEveryone](std::string p) { toEveryone(std::move(p), false); });
+    bus->subscribe("drop", [this](std::string payload) {
+        auto j = json::parse(payload, nullptr, false);
+        if (!j.is_object() || !j.contains("account") || !j["account"].is_number_integer()) return void(++sBusDropped);
+        ++sBusReceived;
+        dropTakenOver(j["account"].get<std::int64_t>());
+    });
     bus->subscribe("kick", [this](std::string payload) {
         auto j = json::parse(payload, nullptr, false);
         if (!j.is_object() || !j.contains("account") || !j["account"].is_number_integer() || !j.contains("reason") ||
@@ -63,6 +70,31 @@ void Server::Impl::startCluster() {
                    std::clamp(j["days"].get<double>(), 0.0, 36500.0));
     });
 }
+
+void Server::Impl::clusterSecond() {
+    std::vector<std::int64_t> mine;
+    mine.reserve(online.size());
+    for (const auto& [account, conn] : online) mine.push_back(account);
+    std::vector<std::int64_t> lost;
+    try {
+        lost = directory->heartbeat(mine);
+    } catch (const std::exception& ex) {
+        return log(std::string("directory heartbeat failed: ") + ex.what());
+    }
+    for (auto account : lost) dropTakenOver(account);
+}
+
+// Another node holds the account now (this one was away for longer than 5 s).
+void Server::Impl::dropTakenOver(std::int64_t account) {
+    auto it = online.find(account);
+    if (it == online.end()) return;
+    Client& c = clients.at(it->second);
+    log("account " + std::to_string(account) + " is held by another node now: dropping " + c.name);
+    logout(c);
+    closeAfterFlush(c);
+}
+
+void Server::Impl::publishDrop(std::int64_t account) { bus->publish("drop", json{{"account", account}}.dump()); }
 
 void Server::Impl::stopCluster() {
     if (auto* nats = dynamic_cast<NatsBus*>(bus.get())) nats->stop();

@@ -331,6 +331,7 @@ void Server::Impl::onTick() {
         }
         if (now - lastBanPoll >= std::chrono::seconds(1)) {
             lastBanPoll = now;
+            clusterSecond();
             pollBans();
         }
     });

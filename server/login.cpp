@@ -31,6 +31,11 @@ void Server::Impl::addConn(std::uint64_t conn, std::shared_ptr<Link> link, std::
 void Server::Impl::logout(Client& c) {
     if (!c.account) return;
     clusterLogout(c);
+    try {
+        directory->release(c.account);
+    } catch (const std::exception& ex) {
+        log("the directory keeps " + c.name + " until the next heartbeat: " + ex.what());
+    }
     leaveSession(c);
     online.erase(c.account);
     sOnline = static_cast<int>(online.size());
@@ -201,6 +206,9 @@ void Server::Impl::finishLogin(std::uint64_t conn, std::optional<std::int64_t> r
     if (online.count(acct.id)) return loginResult(c, reqId, lc::ElsewhereLoggedIn, "logged in elsewhere");
     if (static_cast<int>(online.size()) >= cfg.maxPlayers) return loginResult(c, reqId, lc::Full, "server full");
     storage->countLogin(acct.id);
+    bool tookOver = false;
+    if (!directory->claim(acct.id, tookOver)) return loginResult(c, reqId, lc::ElsewhereLoggedIn, "logged in elsewhere");
+    if (tookOver) publishDrop(acct.id);   // its node went quiet; should it come back, it lets go
     c.account = acct.id;
     c.name = acct.name;
     c.admin = acct.admin;

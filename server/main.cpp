@@ -7,6 +7,8 @@
 #include <iostream>
 #include <thread>
 
+#include <unistd.h>
+
 #include "core/service_keys.h"
 #include "operator.h"
 #include "server.h"
@@ -210,7 +212,20 @@ int main(int argc, char** argv) {
         if (!wordsFile.empty()) cfg.forbiddenWords = loadWordList(wordsFile);
         if (app.get_subcommands().empty()) {
             Server server;
-            server.start(address, port, openStorage(database, databasePasswordFile), cfg);
+            auto storage = openStorage(database, databasePasswordFile);
+            std::unique_ptr<Directory> directory;
+            if (isPostgresUrl(database)) {
+                // The nodes of one database agree on who is logged in where.
+                if (cfg.nodeName.empty()) {
+                    char host[256] = {};
+                    ::gethostname(host, sizeof host - 1);
+                    cfg.nodeName = host;
+                }
+                directory = openPgDirectory(parsePostgresUrl(database),
+                                            databasePasswordFile.empty() ? "" : readPasswordFile(databasePasswordFile),
+                                            cfg.nodeName);
+            }
+            server.start(address, port, std::move(storage), cfg, std::move(directory));
             std::signal(SIGINT, onSignal);
             std::signal(SIGTERM, onSignal);
             while (!gStop) std::this_thread::sleep_for(std::chrono::milliseconds(100));

@@ -37,12 +37,13 @@ void Server::start(const std::string& address, std::uint16_t port, const std::st
 }
 
 void Server::start(const std::string& address, std::uint16_t port, std::unique_ptr<Storage> storage,
-                   const ServerConfig& config) {
+                   const ServerConfig& config, std::unique_ptr<Directory> directory) {
     if (impl_) throw std::runtime_error("server already started");
     auto impl = std::make_unique<Impl>();
     Impl& s = *impl;
     s.cfg = config;
     s.storage = std::move(storage);
+    s.directory = directory ? std::move(directory) : std::make_unique<LocalDirectory>();
     for (auto& w : s.cfg.forbiddenWords) s.words.push_back(service::lowerAscii(w));
     s.sessions[s.nextSession].type = service::kSessionOverworld;
     s.overworld = s.nextSession++;

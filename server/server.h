@@ -9,6 +9,7 @@
 
 #include "accounts.h"
 #include "protocol.h"
+#include "directory.h"
 #include "storage.h"
 
 namespace gd::server {
@@ -88,7 +89,7 @@ public:
                const ServerConfig& config = {});
     // The same on a store already open (openStorage picks SQLite or PostgreSQL).
     void start(const std::string& address, std::uint16_t port, std::unique_ptr<Storage> storage,
-               const ServerConfig& config = {});
+               const ServerConfig& config = {}, std::unique_ptr<Directory> directory = nullptr);
     void stop();
     bool running() const;
     std::uint16_t port() const;

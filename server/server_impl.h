@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "bus.h"
+#include "directory.h"
 #include "events.h"
 #include "messages.h"
 #include "flush_pace.h"
@@ -275,12 +276,17 @@ struct Server::Impl {
 
     // ---- cluster.cpp ----
     std::unique_ptr<Bus> bus;   // the local one sends nothing (a node alone)
+    std::unique_ptr<Directory> directory;   // who is logged in on which node
+    Clock::time_point lastHeartbeat = Clock::now();
+    void clusterSecond();   // the directory's heartbeat, and dropping what another node took over
+    void dropTakenOver(std::int64_t account);
     std::atomic<std::uint64_t> sBusReceived{0}, sBusDropped{0};
     void startCluster();
     void stopCluster();
     void publishToEveryone(const char* topic, const Frame& f);
     void publishToPlayer(std::int64_t account, const Frame& f);
     void publishKick(std::int64_t account, const std::string& reason, double days);
+    void publishDrop(std::int64_t account);
     void clusterLogin(const Client& c);
     void clusterLogout(const Client& c);
 

@@ -40,3 +40,14 @@ std::string importSqliteInto(const std::string& sqlitePath, const PgTarget& targ
                              std::ostream& report);
 
 }  // namespace gd::server
+
+#include "directory.h"
+
+namespace gd::server {
+
+// The directory in the installation's PostgreSQL, for the node `node`. Refuses to start
+// while another live node has that name.
+std::unique_ptr<Directory> openPgDirectory(const PgTarget& target, const std::string& password,
+                                           const std::string& node);
+
+}  // namespace gd::server

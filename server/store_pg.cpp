@@ -41,6 +41,11 @@ const char* const kPgMigrations[] = {
        CREATE INDEX tokens_account ON tokens(account);
        CREATE TABLE ban_events(seq BIGSERIAL PRIMARY KEY, account BIGINT NOT NULL, reason TEXT NOT NULL,
          until DOUBLE PRECISION NOT NULL);)",
+    // Who is logged in where (directory_pg.cpp).
+    R"(CREATE TABLE nodes(name TEXT PRIMARY KEY, heartbeat TIMESTAMPTZ NOT NULL, epoch BIGINT NOT NULL);
+       CREATE TABLE presence(account BIGINT PRIMARY KEY, node TEXT NOT NULL, epoch BIGINT NOT NULL,
+         since TIMESTAMPTZ NOT NULL DEFAULT now());
+       CREATE INDEX presence_node ON presence(node);)",
 };
 
 constexpr const char* kAccountColumns = "id,name,COALESCE(email,''),hash,admin,logins,created,COALESCE(last_login,0)";

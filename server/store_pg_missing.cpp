@@ -20,3 +20,11 @@ std::string importSqliteInto(const std::string&, const PgTarget&, const std::str
 }
 
 }  // namespace gd::server
+
+namespace gd::server {
+
+std::unique_ptr<Directory> openPgDirectory(const PgTarget&, const std::string&, const std::string&) {
+    throw std::runtime_error("this server was built without PostgreSQL (libpqxx-dev)");
+}
+
+}  // namespace gd::server

@@ -65,7 +65,8 @@ protected:
         auto c = cfg;
         c.nodeName = name;
         nodes.push_back(std::make_unique<Server>());
-        nodes.back()->start("127.0.0.1", 0, server::openStorage(database), c);
+        nodes.back()->start("127.0.0.1", 0, server::openStorage(database), c,
+                            server::openPgDirectory(server::parsePostgresUrl(database), "", name));
         return *nodes.back();
     }
     void user(const std::string& name, std::int64_t admin = 0) {
@@ -176,6 +177,57 @@ TEST_F(ClusterTest, ABanOnOneNodeDropsThePlayerOnTheOtherAndHoldsOnEveryNode) {
     EXPECT_TRUE(until([&] { return !carol.client.isConnected(); }, 5));
 }
 
+TEST_F(ClusterTest, AnAccountIsLoggedInOnceAcrossTheNodes) {
+    Server& a = node("a");
+    Server& b = node("b");
+    Player& first = online(a, "alice");
+    Player& second = connect(b);
+    EXPECT_EQ(login(second, "alice"), 5);
+    first.client.logout();
+    EXPECT_TRUE(until([&] { return a.stats().online == 0; }));
+    EXPECT_EQ(login(second, "alice"), 0);
+
+    // A second node of the same name refuses to start while the first lives.
+    Server twin;
+    try {
+        twin.start("127.0.0.1", 0, server::openStorage(database), cfg,
+                   server::openPgDirectory(server::parsePostgresUrl(database), "", "a"));
+        ADD_FAILURE() << "a second node a started";
+    } catch (const std::exception& ex) {
+        EXPECT_NE(std::string(ex.what()).find("--node-name"), std::string::npos) << ex.what();
+    }
+}
+
+// The rows of a node that went quiet (killed, or stopped for longer than 5 s), written as
+// that node would have left them.
+TEST_F(ClusterTest, AQuietNodesPlayersAreTakenOverAndItLetsGoWhenBack) {
+    Server& a = node("a");
+    user("ghosted");
+    user("held");
+    {
+        pqxx::connection c(gPg->conninfo(server::parsePostgresUrl(database).database));
+        pqxx::work t(c);
+        t.exec("INSERT INTO nodes VALUES('quiet', now() - interval '6 seconds', 1), ('busy', now(), 1)");
+        t.exec_params("INSERT INTO presence(account,node,epoch) VALUES($1,'quiet',1), ($2,'busy',1)",
+                      storage->accountByName("ghosted")->id, storage->accountByName("held")->id);
+        t.commit();
+    }
+    Player& p = connect(a);
+    EXPECT_EQ(login(p, "held"), 5);   // its node is live
+    EXPECT_EQ(login(p, "ghosted"), 0);
+
+    // Node a itself was away and another node took its player: a drops them at its next heartbeat.
+    Player& alice = online(a, "alice");
+    {
+        pqxx::connection c(gPg->conninfo(server::parsePostgresUrl(database).database));
+        pqxx::work t(c);
+        t.exec_params("UPDATE presence SET node='busy' WHERE account=$1", alice.client.selfId());
+        t.commit();
+    }
+    EXPECT_TRUE(until([&] { return !alice.client.isConnected(); }, 5));
+    EXPECT_TRUE(p.client.isConnected());
+}
+
 TEST_F(ClusterTest, MalformedMessagesOnClusterSubjectsAreDroppedAndCounted) {
     node("a");
     Player& alice = online(*nodes[0], "alice");
@@ -190,7 +242,8 @@ TEST_F(ClusterTest, MalformedMessagesOnClusterSubjectsAreDroppedAndCounted) {
     forger.publish(prefix + "p2p.all", "[]");
     forger.publish(prefix + "kick", R"({"account":"all"})");
     forger.publish(prefix + "player." + std::to_string(alice.client.selfId()), "\x01\x02");
-    ASSERT_TRUE(until([&] { return dropped() == 5; }));
+    forger.publish(prefix + "drop", "{}");
+    ASSERT_TRUE(until([&] { return dropped() == 6; }));
     settle();
     EXPECT_TRUE(alice.client.chatLog().empty());
     EXPECT_EQ(alice.count(Kind::PeerMessage), 0);
