@@ -5,7 +5,7 @@
 
 #include "battle/battle.h"
 #include "core/core_util.h"
-#include "platform/engine/assets.h"
+#include "platform/engine/data_file.h"
 
 namespace gloam {
 

@@ -12,7 +12,7 @@
 #include "battle/TurnCont.h"
 #include "core/core_util.h"
 #include "core/text/TextBox.h"
-#include "platform/engine/assets.h"
+#include "platform/engine/data_file.h"
 
 namespace gloam {
 

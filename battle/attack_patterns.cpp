@@ -8,7 +8,7 @@
 #include "battle/TurnCont.h"
 #include "battle/battle_util.h"
 #include "core/core_util.h"
-#include "platform/engine/assets.h"
+#include "platform/engine/data_file.h"
 
 namespace gloam {
 

@@ -9,7 +9,7 @@
 #include "battle/battle.h"
 #include "battle/battle_texts.h"
 #include "battle/battle_util.h"
-#include "platform/engine/assets.h"
+#include "platform/engine/data_file.h"
 
 namespace gloam {
 

@@ -5,7 +5,7 @@
 #include <stdexcept>
 
 #include "battle/Monster.h"
-#include "platform/engine/assets.h"
+#include "platform/engine/data_file.h"
 
 namespace gloam {
 

@@ -59,7 +59,7 @@ void zov_draw_name(gd::Game& game, gd::Instance& self, int own) {
         admin = svc_other_admin_rights(g, id) != 0;
         lookup = shown = svc_other_get_string(g, id, "name");
         // The marker needs a machine fast enough to notice it.
-        const double fps = g.globalOr("fps_real", gd::Game::kFps).num();
+        const double fps = g.realFrameRate();
         if (!self.get("pvpStatus").str().empty() && self.get("pvpStatus").str() == gd::lower(svc_self_name(g)) &&
             fps > 20)
             shown = "[!]" + shown;

@@ -8,7 +8,7 @@
 #include <utility>
 
 #include "core/KeyCont.h"
-#include "platform/engine/assets.h"
+#include "platform/engine/data_file.h"
 #include "platform/service/svc.h"
 
 namespace gloam {

@@ -4,7 +4,7 @@
 #include <stdexcept>
 #include <nlohmann/json.hpp>
 
-#include "platform/engine/assets.h"
+#include "platform/engine/data_file.h"
 #include "platform/engine/game.h"
 
 namespace gloam {

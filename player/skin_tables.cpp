@@ -5,7 +5,7 @@
 #include <string>
 #include <utility>
 
-#include "platform/engine/assets.h"
+#include "platform/engine/data_file.h"
 #include "platform/engine/game.h"
 
 namespace gloam {

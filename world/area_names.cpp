@@ -3,7 +3,7 @@
 #include <stdexcept>
 #include <unordered_map>
 
-#include "platform/engine/assets.h"
+#include "platform/engine/data_file.h"
 
 namespace gloam {
 

@@ -3,7 +3,7 @@
 #include <map>
 #include <stdexcept>
 
-#include "platform/engine/assets.h"
+#include "platform/engine/data_file.h"
 #include "platform/engine/game.h"
 
 namespace gloam {

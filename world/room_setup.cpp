@@ -9,7 +9,7 @@
 #include "core/draw_helpers.h"
 #include "core/text/TextTyper.h"
 #include "online/zov_save.h"
-#include "platform/engine/assets.h"
+#include "platform/engine/data_file.h"
 #include "platform/service/svc.h"
 
 namespace gloam {

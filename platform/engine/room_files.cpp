@@ -10,6 +10,7 @@
 
 #include "assets.h"
 #include "game.h"
+#include "data_file.h"
 
 namespace gd {
 
