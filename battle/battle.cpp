@@ -82,6 +82,9 @@ void pvp_start(gd::Game& g, double opponentId, int /*guest*/) {
     }
     svc_configure(g, 1, 160, 256, 257);  // the hearts stand for the players now
     pvp_forget_early_turns(g);
+    // The duel's record goes by this duel's own choices: a victory that comes before any
+    // choice (the opponent's timer, an opponent that never arrives) is no FIGHT win.
+    g.global("lastAction") = "";
     g.global("lastID") = opponentId;
     start_common(g, "PVPStarter");
 }

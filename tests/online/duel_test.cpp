@@ -255,6 +255,7 @@ TEST_F(onlineDuel, TheLoserCountsALossTheWinnerAWinAndBothReachTheHighscores) {
 }
 
 TEST_F(onlineDuel, TheDeathTimerTakesTheWaitingSideOutAndTheSlowOneWinsNothing) {
+    host->g().global("lastAction") = "fight";  // left from a monster battle before the duel
     startDuel();
     // Bobby never acts: Alice's timer runs out, she leaves, Bobby takes the victory path.
     EXPECT_EQ(opp(*guest)->fleeTimer, 60);
@@ -305,6 +306,21 @@ TEST_F(onlineDuel, ATurnSentBeforeTheOtherSideArrivedIsKeptAndForgedMessagesAreI
     EXPECT_FALSE(guest->g().exists("EnemyHealthBar"));
     EXPECT_TRUE(menuOpen(*guest));
     EXPECT_EQ(menu(*host)->hp, hp);
+}
+
+TEST_F(onlineDuel, ABeginDuringABattleIsRefusedAndTheChallengerLeavesAloneWithoutARecord) {
+    const std::int64_t world = svc_session_current(guest->g());
+    challengeAndAccept();
+    guest->g().global("gameState") = 1;  // a monster battle starts before the begin arrives
+    ASSERT_TRUE(until([&] { return opp(*host) != nullptr; }, 30));
+    settle(1);
+    EXPECT_EQ(guest->g().globalOr("user", 0).num(), 0);
+    EXPECT_EQ(svc_session_current(guest->g()), world) << "it stays in the shared world";
+    EXPECT_FALSE(guest->g().exists("PVPStarter"));
+    // Bobby's opponent never arrives: after a while he leaves with no record.
+    EXPECT_FALSE(host->g().exists("VictoryObject"));
+    ASSERT_TRUE(until([&] { return inOverworld(*host); }, 60));
+    EXPECT_EQ(host->g().global("pvpWins").num(), 0);
 }
 
 TEST_F(onlineDuel, APeersDamageIsBoundedAndASkinWithoutAPatternPlaysTheDefaultOne) {
