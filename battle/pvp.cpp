@@ -104,6 +104,8 @@ void register_pvp(gd::Game& game) {
     script("advanceTurnPVP", advanceTurnPVP);
     script("advanceTurnPVP1", advanceTurnPVP1);
     script("pvp_end", pvp_end);
+    // The duel's check act (no act row names it): it only ends the choice.
+    if (!game.hasScript(game.scriptNumber("act_pvpcheck"))) script("act_pvpcheck", advanceTurn);
     // The duel track of the opponent's look, run as the opponent.
     game.addScript("pvp_music", [](gd::Game& g, gd::Instance* self, const std::vector<gd::Value>&) {
         auto* opp = dynamic_cast<PlayerEnemy*>(self);

@@ -73,6 +73,12 @@ TEST_F(duelBullets, EachBulletHurtsByItsDamageAndTheKnifeByHalf) {
     for (const Case& c : cases) EXPECT_EQ(hurtBy(c.kind, c.dmg), c.hurt) << c.kind << " " << c.dmg;
 }
 
+TEST_F(duelBullets, TheDuelsActScriptsAnswerToTheirNumbers) {
+    for (const char* name : {"act_skipturn", "act_pvpcheck", "act_pvptalk"})
+        EXPECT_TRUE(g.hasScript(g.scriptNumber(name))) << name;
+    EXPECT_EQ(g.scriptNumber("act_pvpcheck"), 74);
+}
+
 TEST_F(duelBullets, AHealPickupAtFullHPIsTakenAndLeavesTheMaximum) {
     for (double hp : {19.0, 20.0}) {
         menu->hp = hp;
