@@ -50,7 +50,7 @@ void Server::Impl::startCluster() {
         }
         if (!f) return void(++sBusDropped);
         ++sBusReceived;
-        for (auto& [acct, conn] : online) enqueue(clients.at(conn), f);
+        deliver(Audience::everyone(), f);
     };
     bus->subscribe("chat", [toEveryone](std::string p) { toEveryone(std::move(p), true); });
     bus->subscribe("p2p.all", [toEveryone](std::string p) { toEveryone(std::move(p), false); });
@@ -73,8 +73,8 @@ void Server::Impl::startCluster() {
 
 void Server::Impl::clusterSecond() {
     std::vector<std::int64_t> mine;
-    mine.reserve(online.size());
-    for (const auto& [account, conn] : online) mine.push_back(account);
+    mine.reserve(registry.onlineCount());
+    for (const auto& [account, conn] : registry.online()) mine.push_back(account);
     std::vector<std::int64_t> lost;
     try {
         lost = directory->heartbeat(mine);
@@ -86,9 +86,9 @@ void Server::Impl::clusterSecond() {
 
 // Another node holds the account now (this one was away for longer than 5 s).
 void Server::Impl::dropTakenOver(std::int64_t account) {
-    auto it = online.find(account);
-    if (it == online.end()) return;
-    Client& c = clients.at(it->second);
+    Client* held = registry.player(account);
+    if (!held) return;
+    Client& c = *held;
     log("account " + std::to_string(account) + " is held by another node now: dropping " + c.name);
     logout(c);
     closeAfterFlush(c);
@@ -117,7 +117,7 @@ void Server::Impl::clusterLogin(const Client& c) {
         auto e = service::decodeP2P(json::parse(payload, nullptr, false));
         if (!e) return void(++sBusDropped);
         ++sBusReceived;
-        if (auto it = online.find(account); it != online.end()) enqueue(clients.at(it->second), frame(encode(*e)));
+        deliver(Audience::player(account), frame(encode(*e)));
     });
 }
 

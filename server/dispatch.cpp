@@ -1,6 +1,5 @@
 // Message dispatch: each decoded message to its handler after the rate limit of its
-// kind, the replies, and the send path (a client's events go out as soon as the
-// logic strand is free, merged into one frame).
+// kind, the replies and errors, and the tick.
 #include <algorithm>
 #include <iomanip>
 #include <iostream>
@@ -44,46 +43,15 @@ void Server::Impl::guarded(const std::function<void()>& f) {
     scheduleFlush();
 }
 
-Frame Server::Impl::frame(const json& j) { return std::make_shared<const std::string>(service::dumpSafe(j)); }
-
-void Server::Impl::listNow(Client& c) {
-    if (c.listedNow) return;
-    c.listedNow = true;
-    dirty.push_back(c.conn);
-}
-
-void Server::Impl::enqueue(Client& c, Frame f) {
-    c.pending.push_back(std::move(f));
-    listNow(c);
-}
-
-void Server::Impl::enqueueLater(Client& c, Frame f) {
-    c.pending.push_back(std::move(f));
-    if (!c.listedNow && !c.listedLater) {
-        c.listedLater = true;
-        later.push_back(c.conn);
-    }
-}
-
-void Server::Impl::closeAfterFlush(Client& c) {
-    c.closeAfterFlush = true;
-    listNow(c);
-}
-
 void Server::Impl::reply(Client& c, std::optional<std::int64_t> id, json body) {
     body["e"] = service::ev::Reply;
     if (id) body["id"] = *id;
-    enqueue(c, frame(body));
+    deliver(Audience::connection(c.conn), frame(body));
 }
 
 void Server::Impl::error(Client& c, std::optional<std::int64_t> id, const std::string& code, const std::string& msg) {
     ++sErrors;
-    enqueue(c, frame(encode(service::ErrorEvent{code, msg, id})));
-}
-
-Server::Impl::Client* Server::Impl::find(std::uint64_t conn) {
-    auto it = clients.find(conn);
-    return it == clients.end() ? nullptr : &it->second;
+    deliver(Audience::connection(c.conn), frame(encode(service::ErrorEvent{code, msg, id})));
 }
 
 void Server::Impl::onDecodeError(std::uint64_t conn, service::DecodeError e) {
@@ -129,7 +97,7 @@ void Server::Impl::onMessage(std::uint64_t conn, service::Decoded d) {
 }
 
 bool Server::Impl::admitsEntry() const {
-    return queuedBytes.load(std::memory_order_relaxed) + entryBytesThisTick + entryBytesLastTick <
+    return sockets.queuedBytes.load(std::memory_order_relaxed) + entryBytesThisTick + entryBytesLastTick <
            cfg.maxTotalQueuedBytes / 2;
 }
 
@@ -188,7 +156,7 @@ void Server::Impl::dispatch(Client& c, const service::Decoded& d) {
 void Server::Impl::on(Client& c, std::optional<std::int64_t>, service::PingMsg& m) {
     json pong{{"t", "pong"}};
     if (m.sentMs) pong["n"] = *m.sentMs;
-    c.link->send(frame(pong));   // at once, past the events waiting for the flush
+    deliver(Audience::connection(c.conn), frame(pong), When::Immediate);
 }
 
 void Server::Impl::on(Client& c, std::optional<std::int64_t> id, service::ExistsMsg& m) {
@@ -198,101 +166,6 @@ void Server::Impl::on(Client& c, std::optional<std::int64_t> id, service::Exists
 void Server::Impl::on(Client& c, std::optional<std::int64_t> id, service::LogoutMsg&) {
     logout(c);
     reply(c, id, {{"ok", true}});
-}
-
-void Server::Impl::scheduleFlush() {
-    if ((dirty.empty() && afterFlush.empty()) || flushPosted) return;
-    flushPosted = true;
-    auto run = [this] {
-        flushPosted = false;
-        try {
-            flush();
-        } catch (const std::exception& ex) {
-            log(std::string("error sending: ") + ex.what());
-        }
-    };
-    // A short wait merges what the next messages bring into the same frames.
-    if (cfg.coalesceMicroseconds <= 0 || !flushTimer) return net::post(logic, run);
-    flushTimer->expires_after(std::chrono::microseconds(cfg.coalesceMicroseconds));
-    flushTimer->async_wait([run](boost::system::error_code ec) {
-        if (!ec) run();
-    });
-}
-
-// One frame for everything pending, split where it would pass the batch limit.
-void Server::Impl::sendPending(Client& c) {
-    c.listedNow = c.listedLater = false;
-    std::size_t i = 0;
-    while (i < c.pending.size()) {
-        auto out = std::make_shared<std::string>();
-        *out += service::kBatchPrefix;
-        std::size_t first = i;
-        for (; i < c.pending.size(); ++i) {
-            if (i > first && out->size() + c.pending[i]->size() > service::kBatchSoftLimit) break;
-            if (i > first) *out += ',';
-            *out += *c.pending[i];
-        }
-        *out += service::kBatchSuffix;
-        ++sFramesOut;
-        hand(c.link, std::move(out));
-    }
-    sEventsOut += c.pending.size();
-    c.pending.clear();
-}
-
-void Server::Impl::flush() {
-    std::vector<std::uint64_t> conns;
-    conns.swap(dirty);
-    for (auto conn : conns) {
-        Client* cp = find(conn);
-        if (!cp) continue;
-        Client& c = *cp;
-        sendPending(c);
-        if (c.closeAfterFlush) {
-            hand(c.link, nullptr, true);
-            c.closeAfterFlush = false;
-        }
-    }
-    handOver();   // before the room changes below, which must follow these frames
-    std::vector<std::function<void()>> ops;
-    ops.swap(afterFlush);
-    for (auto& op : ops) op();
-}
-
-void Server::Impl::flushLater() {
-    std::vector<std::uint64_t> conns;
-    conns.swap(later);
-    for (auto conn : conns) {
-        Client* cp = find(conn);
-        if (!cp || !cp->listedLater) continue;   // gone, or sent with something urgent since
-        sendPending(*cp);
-    }
-    handOver();
-}
-
-void Server::Impl::hand(const std::shared_ptr<Link>& link, Frame f, bool close) {
-    net::io_context* home = link->home();
-    if (!home) {
-        if (f) link->send(std::move(f));
-        if (close) link->close();
-        return;
-    }
-    auto it = std::find_if(outbox.begin(), outbox.end(), [home](const auto& g) { return g.first == home; });
-    if (it == outbox.end()) it = outbox.insert(outbox.end(), {home, {}});
-    it->second.push_back({link, std::move(f), close});
-}
-
-void Server::Impl::handOver() {
-    for (auto& [home, items] : outbox) {
-        if (items.empty()) continue;
-        net::post(*home, [items = std::move(items)] {
-            for (const auto& o : items) {
-                if (o.frame) o.link->sendHere(o.frame);
-                if (o.close) o.link->close();
-            }
-        });
-        items.clear();
-    }
 }
 
 void Server::Impl::onBinaryOutsideRoom(std::uint64_t conn) {
@@ -318,7 +191,7 @@ void Server::Impl::onTick() {
             lastStorePoll = now;
             pollGameStore();
         }
-        if (sessionsChanged) broadcastSessions();
+        if (book.changed) broadcastSessions();
         flushLater();
         if (now - lastPace >= std::chrono::milliseconds(100)) {
             lastPace = now;
@@ -327,7 +200,7 @@ void Server::Impl::onTick() {
         if (now - lastSlow > std::chrono::milliseconds(250)) {
             lastSlow = now;
             closeSilentConnections(now);
-            failureLog.flush(now, [this](const std::string& l) { log(l); });
+            throttle.failureLog.flush(now, [this](const std::string& l) { log(l); });
         }
         if (now - lastBanPoll >= std::chrono::seconds(1)) {
             lastBanPoll = now;

@@ -24,7 +24,7 @@ void Server::Impl::addConn(std::uint64_t conn, std::shared_ptr<Link> link, std::
         if (auto rule = rateRuleOf(static_cast<service::MsgKind>(i)).rate) c.rates[i].init(cfg.rates.*rule);
     c.fanout.init({cfg.fanoutBytesPerSecond, cfg.fanoutBurstBytes});
     log("connect #" + std::to_string(conn) + " from " + c.address);
-    clients.emplace(conn, std::move(c));
+    registry.add(std::move(c));
     ++sConnections;
 }
 
@@ -37,8 +37,8 @@ void Server::Impl::logout(Client& c) {
         log("the directory keeps " + c.name + " until the next heartbeat: " + ex.what());
     }
     leaveSession(c);
-    online.erase(c.account);
-    sOnline = static_cast<int>(online.size());
+    registry.setOffline(c.account);
+    sOnline = static_cast<int>(registry.onlineCount());
     log("logout " + c.name + " #" + std::to_string(c.conn));
     c.account = 0;
     c.name.clear();
@@ -53,13 +53,13 @@ void Server::Impl::removeConn(std::uint64_t conn) {
     if (!c) return;
     log("disconnect #" + std::to_string(conn) + " " + c->address + (c->account ? " (" + c->name + ")" : ""));
     logout(*c);
-    clients.erase(conn);
+    registry.remove(conn);
 }
 
 void Server::Impl::closeSilentConnections(Clock::time_point now) {
     auto idle = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(cfg.idleTimeoutSeconds));
     auto hello = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(cfg.helloTimeoutSeconds));
-    for (auto& [conn, c] : clients) {
+    for (auto& [conn, c] : registry.all()) {
         // Binary sets are read without the logic strand; the socket notes when it heard them.
         auto heard = std::max(c.lastHeard, c.link->frames->heardAt());
         // A hello read in time but still queued behind others' work counts as said.
@@ -96,24 +96,24 @@ std::string accountKey(const std::string& name) { return "n\n" + service::lowerA
 }  // namespace
 
 bool Server::Impl::tooManyFailures(const std::string& key) {
-    return attempts.count(key, Clock::now()) >= cfg.loginFailuresPerMinute;
+    return throttle.attempts.count(key, Clock::now()) >= cfg.loginFailuresPerMinute;
 }
 
 // Logins and resumes from one address, whatever their outcome; the per-connection rule is in dispatch.
 bool Server::Impl::tooManyRequests(Client& c, std::optional<std::int64_t> id) {
     auto now = Clock::now();
-    if (loginRequests.count(c.address, now) >= cfg.loginsPerAddressPerMinute) {
+    if (throttle.requests.count(c.address, now) >= cfg.loginsPerAddressPerMinute) {
         error(c, id, "rate", "too many logins from this address");
         return true;
     }
-    loginRequests.add(c.address, now);
-    sAttemptsKept = attempts.attempts() + loginRequests.attempts();
+    throttle.requests.add(c.address, now);
+    sAttemptsKept = throttle.attempts.attempts() + throttle.requests.attempts();
     return false;
 }
 
 void Server::Impl::loginFailed(const Client& c, const std::string& line) {
-    sAttemptsKept = attempts.attempts() + loginRequests.attempts();
-    failureLog.failed(c.address, line, Clock::now(), [this](const std::string& l) { log(l); });
+    sAttemptsKept = throttle.attempts.attempts() + throttle.requests.attempts();
+    throttle.failureLog.failed(c.address, line, Clock::now(), [this](const std::string& l) { log(l); });
 }
 
 void Server::Impl::loginResult(Client& c, std::optional<std::int64_t> id, int code, const std::string& text) {
@@ -136,20 +136,20 @@ void Server::Impl::on(Client& c, std::optional<std::int64_t> id, service::LoginM
     }
     // Counted now, not when the hash is done, so parallel guesses meet the limit too.
     auto now = Clock::now();
-    attempts.add(key, now);
+    throttle.attempts.add(key, now);
     auto acct = storage->accountByName(name);
     if (!acct) {
         loginFailed(c, "login failed for " + name + " from " + c.address + ": code 2");
         return loginResult(c, id, lc::NoAccount, "no such account");
     }
     // Guesses spread over accounts or over addresses meet a budget of their own.
-    if (attempts.count(addressKey(c.address), now) >= cfg.hashedLoginsPerAddress ||
-        attempts.count(accountKey(acct->name), now) >= cfg.hashedLoginsPerAccount) {
+    if (throttle.attempts.count(addressKey(c.address), now) >= cfg.hashedLoginsPerAddress ||
+        throttle.attempts.count(accountKey(acct->name), now) >= cfg.hashedLoginsPerAccount) {
         loginFailed(c, "login refused for " + name + " from " + c.address + ": too many hashed attempts");
         return loginResult(c, id, lc::TooManyAttempts, "too many attempts");
     }
-    attempts.add(addressKey(c.address), now);
-    attempts.add(accountKey(acct->name), now);
+    throttle.attempts.add(addressKey(c.address), now);
+    throttle.attempts.add(accountKey(acct->name), now);
     c.busy = true;
     auto conn = c.conn;
     auto reqId = id;
@@ -193,18 +193,18 @@ void Server::Impl::finishLogin(std::uint64_t conn, std::optional<std::int64_t> r
         loginFailed(c, "login failed for " + acct.name + " from " + c.address + ": code 3");
         return loginResult(c, reqId, lc::WrongPassword, "wrong password");
     }
-    attempts.undoLast(failureKey);
+    throttle.attempts.undoLast(failureKey);
     if (!hashed.empty()) {
-        attempts.undoLast(addressKey(c.address));
-        attempts.undoLast(accountKey(acct.name));
+        throttle.attempts.undoLast(addressKey(c.address));
+        throttle.attempts.undoLast(accountKey(acct.name));
     }
     if (auto ban = storage->activeBan(acct.id, nowUnix())) {
         log("login refused for " + acct.name + " from " + c.address + ": banned");
         json text{{"reason", std::string(service::cutUtf8(ban->reason, 256))}, {"days_left", daysLeft(*ban)}};
         return loginResult(c, reqId, lc::Banned, service::dumpSafe(text));
     }
-    if (online.count(acct.id)) return loginResult(c, reqId, lc::ElsewhereLoggedIn, "logged in elsewhere");
-    if (static_cast<int>(online.size()) >= cfg.maxPlayers) return loginResult(c, reqId, lc::Full, "server full");
+    if (registry.isOnline(acct.id)) return loginResult(c, reqId, lc::ElsewhereLoggedIn, "logged in elsewhere");
+    if (static_cast<int>(registry.onlineCount()) >= cfg.maxPlayers) return loginResult(c, reqId, lc::Full, "server full");
     storage->countLogin(acct.id);
     bool tookOver = false;
     if (!directory->claim(acct.id, tookOver)) return loginResult(c, reqId, lc::ElsewhereLoggedIn, "logged in elsewhere");
@@ -212,8 +212,8 @@ void Server::Impl::finishLogin(std::uint64_t conn, std::optional<std::int64_t> r
     c.account = acct.id;
     c.name = acct.name;
     c.admin = acct.admin;
-    online[acct.id] = conn;
-    sOnline = static_cast<int>(online.size());
+    registry.setOnline(acct.id, conn);
+    sOnline = static_cast<int>(registry.onlineCount());
     clusterLogin(c);
     std::vector<service::StoreItem> store;
     for (auto& e : storage->playerStore(acct.id)) store.push_back({std::move(e.section), std::move(e.key), std::move(e.value)});
@@ -242,7 +242,7 @@ void Server::Impl::on(Client& c, std::optional<std::int64_t> id, service::Resume
     if (tooManyRequests(c, id)) return;
     std::string key = pairKey(name, c.address);
     if (tooManyFailures(key)) return loginResult(c, id, lc::TooManyAttempts, "too many attempts");
-    attempts.add(key, Clock::now());
+    throttle.attempts.add(key, Clock::now());
     auto acct = storage->accountByName(name);
     auto owner = storage->tokenAccount(tokenHash(m.token), nowUnix());
     if (!acct || !owner || *owner != acct->id) {
@@ -284,9 +284,9 @@ void Server::Impl::registerAccount(std::string name, std::string email, std::str
     if (storage->accountByName(name)) return done(rc::NameTaken);
     if (storage->emailTaken(email)) return done(rc::EmailTaken);
     // Registrations still hashing count too, or a burst would pass the check together.
-    int& hashing = registrationsHashing[address];
+    int& hashing = throttle.registrationsHashing[address];
     if (storage->accountsFromAddress(address) + hashing >= cfg.maxAccountsPerAddress) {
-        if (!hashing) registrationsHashing.erase(address);
+        if (!hashing) throttle.registrationsHashing.erase(address);
         return done(rc::TooManyPerAddress);
     }
     ++hashing;
@@ -298,8 +298,8 @@ void Server::Impl::registerAccount(std::string name, std::string email, std::str
             log(std::string("password hashing failed: ") + ex.what());
         }
         post([this, name, email, hash, address, done] {
-            auto it = registrationsHashing.find(address);
-            if (it != registrationsHashing.end() && --it->second <= 0) registrationsHashing.erase(it);
+            auto it = throttle.registrationsHashing.find(address);
+            if (it != throttle.registrationsHashing.end() && --it->second <= 0) throttle.registrationsHashing.erase(it);
             int code = 0;
             try {
                 if (hash.empty()) code = 0;

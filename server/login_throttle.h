@@ -54,3 +54,16 @@ private:
 };
 
 }  // namespace gd::server
+
+namespace gd::server {
+
+// The login throttle's state on the logic strand: attempts by account name and address (a
+// guesser locks out only their own pair), by address and by account (hashed ones), all
+// requests by address, the failure log, and the registrations hashing per address.
+struct LoginThrottle {
+    AttemptWindow attempts{std::chrono::minutes(1), 100000}, requests{std::chrono::minutes(1), 100000};
+    FailureLog failureLog;
+    std::unordered_map<std::string, int> registrationsHashing;
+};
+
+}  // namespace gd::server

@@ -15,10 +15,10 @@ double daysLeft(const Ban& ban) {
 }
 
 void Server::Impl::dropBanned(std::int64_t account, const std::string& reason, double days) {
-    auto it = online.find(account);
-    if (it == online.end()) return;
-    Client& t = clients.at(it->second);
-    enqueue(t, frame(encode(service::BannedEvent{reason, days})));
+    Client* player = registry.player(account);
+    if (!player) return;
+    Client& t = *player;
+    deliver(Audience::connection(t.conn), frame(encode(service::BannedEvent{reason, days})));
     logout(t);
     closeAfterFlush(t);
 }
@@ -26,7 +26,7 @@ void Server::Impl::dropBanned(std::int64_t account, const std::string& reason, d
 void Server::Impl::pollBans() {
     for (const auto& e : storage->banEventsAfter(banSequence)) {
         banSequence = e.seq;
-        if (!online.count(e.account) || !storage->activeBan(e.account, nowUnix())) continue;
+        if (!registry.isOnline(e.account) || !storage->activeBan(e.account, nowUnix())) continue;
         log("ban of account " + std::to_string(e.account) + " from the operator reaches it online");
         dropBanned(e.account, std::string(service::cutUtf8(e.ban.reason, 256)), daysLeft(e.ban));
     }

@@ -45,11 +45,11 @@ void Server::start(const std::string& address, std::uint16_t port, std::unique_p
     s.storage = std::move(storage);
     s.directory = directory ? std::move(directory) : std::make_unique<LocalDirectory>();
     for (auto& w : s.cfg.forbiddenWords) s.words.push_back(service::lowerAscii(w));
-    s.sessions[s.nextSession].type = service::kSessionOverworld;
-    s.overworld = s.nextSession++;
+    s.book.sessions[s.book.nextSession].type = service::kSessionOverworld;
+    s.book.overworld = s.book.nextSession++;
     s.pollGameStore();
-    s.attempts = AttemptWindow(std::chrono::minutes(1), s.cfg.maxLoginAttemptsKept);
-    s.loginRequests = AttemptWindow(std::chrono::minutes(1), s.cfg.maxLoginAttemptsKept);
+    s.throttle.attempts = AttemptWindow(std::chrono::minutes(1), s.cfg.maxLoginAttemptsKept);
+    s.throttle.requests = AttemptWindow(std::chrono::minutes(1), s.cfg.maxLoginAttemptsKept);
     s.banSequence = s.storage->lastBanEvent();
     s.startCluster();
     if (!s.cfg.tlsCert.empty() || !s.cfg.tlsKey.empty()) {
@@ -90,7 +90,7 @@ void Server::start(const std::string& address, std::uint16_t port, std::unique_p
     for (int i = 0; i < n; ++i) {
         s.socketContexts.push_back(std::make_unique<net::io_context>(1));
         s.socketWork.push_back(net::make_work_guard(*s.socketContexts.back()));
-        s.tallies.push_back(std::make_unique<Impl::Tally>());
+        s.sockets.tallies.push_back(std::make_unique<SocketState::Tally>());
     }
     s.live = true;
     s.doAccept();
@@ -121,7 +121,7 @@ void Server::stop() {
             s.flush();
         } catch (...) {
         }
-        for (auto& [id, c] : s.clients) c.link->close();
+        for (auto& [id, c] : s.registry.all()) c.link->close();
         done->set_value();
     });
     // Whatever is queued, stopping takes a few seconds at most.
@@ -133,7 +133,7 @@ void Server::stop() {
     s.ioc.stop();
     for (auto& context : s.socketContexts) context->stop();
     for (auto& t : s.threads) t.join();
-    s.clients.clear();
+    s.registry.clear();
     s.log("stopped");
     impl_.reset();
 }
@@ -144,16 +144,16 @@ std::uint16_t Server::port() const { return impl_ ? impl_->boundPort.load() : 0;
 Server::Stats Server::stats() const {
     Stats st;
     if (!impl_) return st;
-    for (const auto& t : impl_->tallies) st.framesIn += t->framesIn.load(std::memory_order_relaxed);
+    for (const auto& t : impl_->sockets.tallies) st.framesIn += t->framesIn.load(std::memory_order_relaxed);
     st.framesOut = impl_->sFramesOut;
     st.eventsOut = impl_->sEventsOut;
     st.errorsSent = impl_->sErrors;
     st.connections = impl_->sConnections;
     st.dropped = impl_->sDropped;
     st.held = impl_->sHeld;
-    st.queued = impl_->queuedBytes;
+    st.queued = impl_->sockets.queuedBytes;
     st.online = impl_->sOnline;
-    st.sockets = impl_->liveSockets;
+    st.sockets = impl_->sockets.live;
     st.loginAttemptsKept = impl_->sAttemptsKept;
     st.busReceived = impl_->sBusReceived;
     st.busDropped = impl_->sBusDropped;

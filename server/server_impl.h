@@ -1,7 +1,9 @@
 #pragma once
-// The server's shared state, seen by each of its mechanisms (one file each):
+// The server: its mechanisms, one file each, with their own state in members of their own
+// (the registry of connections, registry.h; the sessions, sessions.h; the login throttle,
+// login_throttle.h; the outbox, outbox.h, through whose one call every frame leaves):
 // transport.cpp (sockets, HTTP, accepting, back-pressure), dispatch.cpp (decoding
-// results to handlers, rate limits, replies and the send path), login.cpp (hello,
+// results to handlers, rate limits, replies), outbox.cpp (the send path), login.cpp (hello,
 // login, registration, failed-login counts), sessions.cpp (sessions, rooms and
 // their fan-out, peer messages, chat), store_batch.cpp (store and highscore writes
 // committed in batches, the game store), moderation.cpp (bans).
@@ -35,9 +37,13 @@
 #include "flush_pace.h"
 #include "hash_queue.h"
 #include "login_throttle.h"
+#include "outbox.h"
 #include "rate_limit.h"
+#include "registry.h"
 #include "room_cast.h"
 #include "server.h"
+#include "sessions.h"
+#include "socket_state.h"
 #include "storage.h"
 
 namespace gd::server {
@@ -48,7 +54,6 @@ using nlohmann::json;
 
 double nowUnix();
 double daysLeft(const Ban& ban);   // a finite number of days, for the login reply
-std::string roomKeyOf(const service::Val& v);
 
 // A message kind's rate rule, as its description (messages.def) names it: a member of
 // RateLimits, or none (no rule of its own).
@@ -59,17 +64,8 @@ struct RateRule {
 const RateRule& rateRuleOf(service::MsgKind kind);
 
 struct Server::Impl {
-    // First, so they outlive the contexts whose sockets hold a place here.
-    std::mutex addressMutex;
-    std::unordered_map<std::string, int> connectionsFrom;   // open connections per address
-    // What the sockets of one context count, each on a cache line of its own: a counter
-    // shared by the I/O threads costs more than the frame it counts. Only the context's
-    // thread writes; stats read from anywhere.
-    struct alignas(64) Tally {
-        std::atomic<std::uint64_t> framesIn{0};
-        std::size_t queued = 0, published = 0;   // this context's queued bytes; the part in queuedBytes
-    };
-    std::vector<std::unique_ptr<Tally>> tallies;   // one per socket context
+    // First, so it outlives the contexts whose sockets hold a place in it (socket_state.h).
+    SocketState sockets;
     ServerConfig cfg;
     std::unique_ptr<Storage> storage;
     // The logic strand has a context and thread of its own; sockets are spread over
@@ -91,19 +87,6 @@ struct Server::Impl {
     std::atomic<std::uint64_t> nextConn{1};
     std::mutex logMutex;
 
-    // Transport-wide counters (any thread).
-    std::atomic<std::size_t> queuedBytes{0};   // all send queues together, to within kQueuedSlack a context
-    std::atomic<int> liveSockets{0};
-    static constexpr std::ptrdiff_t kQueuedSlack = 16 * 1024;
-    void addQueued(Tally& t, std::ptrdiff_t bytes) {
-        t.queued += static_cast<std::size_t>(bytes);
-        auto unpublished = static_cast<std::ptrdiff_t>(t.queued - t.published);
-        if (unpublished > kQueuedSlack || unpublished < -kQueuedSlack) {
-            queuedBytes += static_cast<std::size_t>(unpublished);   // wraps down when negative
-            t.published = t.queued;
-        }
-    }
-
     // The rooms' flush delay, adapted on the tick to the frames sent a second.
     FlushPace pace;
     Clock::time_point lastPace = Clock::now();
@@ -113,39 +96,7 @@ struct Server::Impl {
     std::atomic<std::size_t> sAttemptsKept{0};
 
     // ---- logic state ----
-    struct Client {
-        std::uint64_t conn = 0;
-        std::shared_ptr<Link> link;
-        std::string address;
-        bool hello = false;
-        int version = 0;
-        bool busy = false;   // a login or registration is hashing
-        std::int64_t account = 0;
-        std::string name;
-        std::int64_t admin = 0;
-        std::int64_t session = 0;
-        std::string roomKey = roomKeyOf(service::Val{0.0});
-        std::unordered_map<std::string, service::Val> vals;   // session-wide ones; frame-rate ones are in link->frames
-        Frame joinFrame;   // the join event for this player, built once per change
-        std::array<Bucket, static_cast<std::size_t>(service::MsgKind::Count)> rates;   // by message kind
-        Bucket fanout;   // bytes times recipients of what its sets and broadcasts cost
-        std::vector<Frame> pending;
-        bool closeAfterFlush = false;
-        bool listedNow = false, listedLater = false;   // in `dirty`, in `later`
-        Clock::time_point connectedAt = Clock::now(), lastHeard = Clock::now();
-        // A session entry held back while the send queues are full, and what came after it.
-        std::deque<service::Decoded> held;
-        Clock::time_point heldSince;
-    };
-    struct Room {
-        std::unordered_set<std::uint64_t> members;
-        std::shared_ptr<RoomCast> cast;   // its frame-rate fan-out, on a strand of its own
-    };
-    struct Sess {
-        int type = 0;
-        std::set<std::uint64_t> members;   // connection ids
-        std::unordered_map<std::string, Room> rooms;
-    };
+    using Client = server::Client;
     struct PendingWrite {
         std::uint64_t conn;
         std::optional<std::int64_t> reqId;
@@ -153,28 +104,15 @@ struct Server::Impl {
         std::optional<ScoreWrite> score;
     };
 
-    std::unordered_map<std::uint64_t, Client> clients;
-    std::unordered_map<std::int64_t, std::uint64_t> online;   // account -> connection
-    std::map<std::int64_t, Sess> sessions;
-    std::int64_t nextSession = 1;
-    std::int64_t overworld = 0;
-    bool sessionsChanged = false;
+    Registry registry;   // the connections (registry.h)
+    SessionBook book;    // the sessions and their rooms (sessions.h)
     std::vector<PendingWrite> writes;
     std::vector<std::string> words;
     json gameStoreJson = json::array();
     std::vector<int> lists;
-    // Login attempts (login_throttle.h): by account name and address (a guesser locks out
-    // only their own pair), by address and by account (hashed ones), and all requests by address.
-    AttemptWindow attempts{std::chrono::minutes(1), 100000}, loginRequests{std::chrono::minutes(1), 100000};
-    FailureLog failureLog;
-    std::unordered_map<std::string, int> registrationsHashing;   // per address
-    std::vector<std::uint64_t> dirty;   // connections with events to send within the coalescing delay
-    std::vector<std::uint64_t> later;   // connections with only directory events, sent on the tick
-    // Room membership changes, run in order once the events before them are sent, so a
-    // room's positions never reach a client before the join of the player they belong to.
-    std::vector<std::function<void()>> afterFlush;
+    LoginThrottle throttle;   // login_throttle.h
+    Outbox out;               // the send path's state (outbox.h)
     std::size_t nextRoomContext = 0;
-    bool flushPosted = false;
     Clock::time_point lastSlow = Clock::now(), lastStorePoll = Clock::now();
 
     void log(const std::string& line);
@@ -187,17 +125,24 @@ struct Server::Impl {
     }
     void guarded(const std::function<void()>& f);
 
-    // ---- dispatch.cpp ----
+    // ---- outbox.cpp ----
     static Frame frame(const json& j);
-    void enqueue(Client& c, Frame f);
-    void listNow(Client& c);   // its pending events go out within the coalescing delay
-    // For events about other players that may wait for the tick: joins, leaves and
-    // session-wide values of players elsewhere. Order with the client's other events holds.
-    void enqueueLater(Client& c, Frame f);
+    // The one way a frame leaves the logic strand (outbox.h).
+    void deliver(const Audience& to, const Frame& f, When when = When::Now);
     void closeAfterFlush(Client& c);
+    void scheduleFlush();
+    void listNow(Client& c);     // its pending events go out within the coalescing delay
+    void listLater(Client& c);   // ... or on the tick, unless listed now
+    void hand(const std::shared_ptr<Link>& link, Frame f, bool close = false);
+    void handOver();
+    void sendPending(Client& c);
+    void flush();
+    void flushLater();
+
+    // ---- dispatch.cpp ----
     void reply(Client& c, std::optional<std::int64_t> id, json body);
     void error(Client& c, std::optional<std::int64_t> id, const std::string& code, const std::string& msg);
-    Client* find(std::uint64_t conn);
+    Client* find(std::uint64_t conn) { return registry.find(conn); }
     void onMessage(std::uint64_t conn, service::Decoded d);
     // To the handler of its kind, typed, once the sender may send it (dispatch.cpp).
     void dispatch(Client& c, const service::Decoded& d);
@@ -217,20 +162,6 @@ struct Server::Impl {
     void hold(Client& c, service::Decoded d);
     void releaseHeld(Clock::time_point now);
     void onDecodeError(std::uint64_t conn, service::DecodeError e);
-    void scheduleFlush();
-    // Frames and closes gathered while flushing, handed to the sockets with one post per
-    // socket context (and in order: a close after the frames before it).
-    struct Outgoing {
-        std::shared_ptr<Link> link;
-        Frame frame;
-        bool close = false;
-    };
-    std::vector<std::pair<net::io_context*, std::vector<Outgoing>>> outbox;
-    void hand(const std::shared_ptr<Link>& link, Frame f, bool close = false);
-    void handOver();
-    void sendPending(Client& c);
-    void flush();
-    void flushLater();
     void onTick();
     void onBinaryOutsideRoom(std::uint64_t conn);
 

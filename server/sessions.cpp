@@ -23,44 +23,16 @@ Frame Server::Impl::joinFrameOf(Client& c) {
 
 std::vector<std::pair<std::int64_t, int>> Server::Impl::sessionList() const {
     std::vector<std::pair<std::int64_t, int>> list;
-    for (const auto& [id, s] : sessions) list.emplace_back(id, s.type);
+    for (const auto& [id, s] : book.sessions) list.emplace_back(id, s.type);
     return list;
 }
 
 // Once per tick at most, however many sessions came and went.
 void Server::Impl::broadcastSessions() {
-    sessionsChanged = false;
+    book.changed = false;
     Frame f = frame(encode(service::SessionsEvent{sessionList()}));
-    for (auto& [acct, conn] : online) enqueueLater(clients.at(conn), f);
+    deliver(Audience::everyone(), f, When::Tick);
 }
-
-namespace {
-
-// f to every member of s: at once to those in the given rooms, on the tick to the rest.
-// The members of a room of s, if it has any.
-template <class Sess>
-const std::unordered_set<std::uint64_t>* roomMembers(const Sess& s, const std::string& key) {
-    auto r = s.rooms.find(key);
-    return r == s.rooms.end() ? nullptr : &r->second.members;
-}
-
-template <class Impl, class Sess>
-void tellSession(Impl& impl, Sess& s, std::uint64_t except, const Frame& f,
-                 std::initializer_list<const std::unordered_set<std::uint64_t>*> near) {
-    auto isNear = [&](std::uint64_t m) {
-        for (auto* r : near)
-            if (r && r->count(m)) return true;
-        return false;
-    };
-    for (auto m : s.members) {
-        if (m == except) continue;
-        auto& o = impl.clients.at(m);
-        if (isNear(m)) impl.enqueue(o, f);
-        else impl.enqueueLater(o, f);
-    }
-}
-
-}  // namespace
 
 void Server::Impl::enterRoom(Client& c, Sess& s) {
     Room& r = s.rooms[c.roomKey];
@@ -71,7 +43,7 @@ void Server::Impl::enterRoom(Client& c, Sess& s) {
     r.members.insert(c.conn);
     // What the newcomer has waiting (joins of players in this room, maybe) goes before the room's positions.
     if (!c.pending.empty()) listNow(c);
-    afterFlush.push_back([cast = r.cast, conn = c.conn, account = c.account, link = c.link] {
+    out.afterFlush.push_back([cast = r.cast, conn = c.conn, account = c.account, link = c.link] {
         cast->add(conn, account, link);
         link->enterRoom(cast, account);
     });
@@ -81,7 +53,7 @@ void Server::Impl::leaveRoom(Client& c, Sess& s, const std::string& key) {
     auto r = s.rooms.find(key);
     if (r == s.rooms.end()) return;
     r->second.members.erase(c.conn);
-    afterFlush.push_back([cast = r->second.cast, conn = c.conn, link = c.link] {
+    out.afterFlush.push_back([cast = r->second.cast, conn = c.conn, link = c.link] {
         link->enterRoom({}, 0);
         cast->remove(conn);
     });
@@ -90,29 +62,30 @@ void Server::Impl::leaveRoom(Client& c, Sess& s, const std::string& key) {
 
 void Server::Impl::leaveSession(Client& c) {
     if (!c.session) return;
-    auto it = sessions.find(c.session);
+    auto it = book.sessions.find(c.session);
     c.session = 0;
-    if (it == sessions.end()) return;
+    if (it == book.sessions.end()) return;
     Sess& s = it->second;
     s.members.erase(c.conn);
-    tellSession(*this, s, c.conn, frame(encode(service::LeaveEvent{c.account})), {roomMembers(s, c.roomKey)});
+    deliver(Audience::session(it->first, c.conn, {c.roomKey}), frame(encode(service::LeaveEvent{c.account})));
     leaveRoom(c, s, c.roomKey);
-    if (s.members.empty() && it->first != overworld) {
-        sessions.erase(it);
-        sessionsChanged = true;
+    if (s.members.empty() && it->first != book.overworld) {
+        book.sessions.erase(it);
+        book.changed = true;
     }
 }
 
 void Server::Impl::joinSession(Client& c, std::int64_t id) {
     leaveSession(c);
-    Sess& s = sessions.at(id);
+    Sess& s = book.sessions.at(id);
     // The joiner learns everyone at once; everyone but its new room learns it on the tick.
-    enqueue(c, frame(encode(service::SessionEvent{id, s.type})));
+    auto me = Audience::connection(c.conn);
+    deliver(me, frame(encode(service::SessionEvent{id, s.type})));
     std::size_t bytes = 0;
     for (auto m : s.members) {
-        Frame f = joinFrameOf(clients.at(m));
+        Frame f = joinFrameOf(registry.at(m));
         bytes += f->size();
-        enqueue(c, std::move(f));
+        deliver(me, f);
     }
     // Everyone's joins are the server's doing, not the joiner's slowness: with thousands
     // in the session they alone pass a reader's share of the send queues.
@@ -120,7 +93,7 @@ void Server::Impl::joinSession(Client& c, std::int64_t id) {
     Frame mine = joinFrameOf(c);
     bytes += mine->size() * s.members.size();
     entryBytesThisTick += bytes;   // admission reads it (dispatch.cpp)
-    tellSession(*this, s, c.conn, mine, {roomMembers(s, c.roomKey)});
+    deliver(Audience::session(id, c.conn, {c.roomKey}), mine);
     s.members.insert(c.conn);
     c.session = id;
     enterRoom(c, s);
@@ -131,11 +104,11 @@ void Server::Impl::on(Client& c, std::optional<std::int64_t> req, service::Sessi
     if (type < 1 || type > 1000) return error(c, req, "bad_schema", "bad session type");
     std::int64_t id;
     if (type == service::kSessionOverworld) {
-        id = overworld;   // every player shares the one overworld
+        id = book.overworld;   // every player shares the one overworld
     } else {
-        id = nextSession++;
-        sessions[id].type = static_cast<int>(type);
-        sessionsChanged = true;
+        id = book.nextSession++;
+        book.sessions[id].type = static_cast<int>(type);
+        book.changed = true;
     }
     if (c.session != id) joinSession(c, id);
     reply(c, req, {{"session", id}});
@@ -143,7 +116,7 @@ void Server::Impl::on(Client& c, std::optional<std::int64_t> req, service::Sessi
 
 void Server::Impl::on(Client& c, std::optional<std::int64_t> req, service::SessionJoinMsg& m) {
     auto id = m.session;
-    if (!sessions.count(id)) return error(c, req, "no_session", "no such session");
+    if (!book.sessions.count(id)) return error(c, req, "no_session", "no such session");
     if (c.session != id) joinSession(c, id);
     reply(c, req, {{"session", id}});
 }
@@ -169,7 +142,7 @@ void Server::Impl::on(Client& c, std::optional<std::int64_t> id, service::SetMsg
         service::ValMap wide;
         for (const auto& [k, v] : m.vals)
             if (service::frameKeyIndex(k) < 0 || !std::holds_alternative<double>(v)) wide.emplace(k, v);
-        auto others = static_cast<double>(sessions.at(c.session).members.size()) - 1;
+        auto others = static_cast<double>(book.sessions.at(c.session).members.size()) - 1;
         if (!wide.empty() && !affordFanout(c, id, eventBytes(wide) * others)) return;
     }
     service::ValMap other;
@@ -198,10 +171,10 @@ void Server::Impl::on(Client& c, std::optional<std::int64_t> id, service::SetMsg
     std::string oldRoom = c.roomKey;
     if (roomChanged) c.roomKey = roomKeyOf(c.vals.at(std::string(service::kRoomKey)));
     if (!c.session) return;
-    Sess& s = sessions.at(c.session);
+    Sess& s = book.sessions.at(c.session);
     if (!other.empty())
-        tellSession(*this, s, c.conn, frame(encode(service::ValsEvent{c.account, std::move(other)})),
-                    {roomMembers(s, oldRoom), roomMembers(s, c.roomKey)});
+        deliver(Audience::session(c.session, c.conn, {oldRoom, c.roomKey}),
+                frame(encode(service::ValsEvent{c.account, std::move(other)})));
     if (roomChanged) {
         leaveRoom(c, s, oldRoom);
         enterRoom(c, s);   // brings the room's positions to the mover and the mover's to the room
@@ -219,11 +192,11 @@ void Server::Impl::on(Client& c, std::optional<std::int64_t> id, service::P2PMsg
     if (m.message < INT32_MIN || m.message > INT32_MAX) return error(c, id, "bad_schema", "bad message number");
     Frame f = frame(encode(service::P2PEvent{c.account, static_cast<int>(m.message), std::move(m.args)}));
     if (to == service::kBroadcast) {
-        if (!affordFanout(c, id, static_cast<double>(f->size() * online.size()))) return;
-        for (auto& [acct, conn] : online) enqueue(clients.at(conn), f);
+        if (!affordFanout(c, id, static_cast<double>(f->size() * registry.onlineCount()))) return;
+        deliver(Audience::everyone(), f);
         publishToEveryone("p2p.all", f);
-    } else if (auto it = online.find(to); it != online.end()) {
-        enqueue(clients.at(it->second), f);
+    } else if (registry.isOnline(to)) {
+        deliver(Audience::player(to), f);
     } else {
         publishToPlayer(to, f);   // held by another node, if by any
     }
@@ -232,7 +205,7 @@ void Server::Impl::on(Client& c, std::optional<std::int64_t> id, service::P2PMsg
 void Server::Impl::on(Client& c, std::optional<std::int64_t> id, service::ChatMsg& m) {
     if (service::containsBadWord(m.text, words)) return error(c, id, "forbidden", "the line holds a forbidden word");
     Frame f = frame(encode(service::ChatEvent{c.account, c.name, std::move(m.text), m.colour}));
-    for (auto& [acct, conn] : online) enqueue(clients.at(conn), f);
+    deliver(Audience::everyone(), f);
     publishToEveryone("chat", f);
 }
 

@@ -66,8 +66,7 @@ void Server::Impl::pollGameStore() {
     if (gs == gameStoreJson) return;
     gameStoreJson = gs;
     Frame f = frame(encode(service::GameStoreEvent{std::move(items)}));
-    for (auto& [conn, c] : clients)
-        if (c.hello) enqueue(c, f);
+    deliver(Audience::greeted(), f);
 }
 
 }  // namespace gd::server

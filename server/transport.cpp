@@ -36,9 +36,9 @@ class AddressSlot {
 public:
     AddressSlot(Server::Impl& impl, std::string address) : impl_(impl), address_(std::move(address)) {}
     ~AddressSlot() {
-        std::lock_guard lock(impl_.addressMutex);
-        auto it = impl_.connectionsFrom.find(address_);
-        if (it != impl_.connectionsFrom.end() && --it->second <= 0) impl_.connectionsFrom.erase(it);
+        std::lock_guard lock(impl_.sockets.addressMutex);
+        auto it = impl_.sockets.connectionsFrom.find(address_);
+        if (it != impl_.sockets.connectionsFrom.end() && --it->second <= 0) impl_.sockets.connectionsFrom.erase(it);
     }
     const std::string& address() const { return address_; }
 
@@ -85,7 +85,7 @@ namespace {
 template <class Stream>
 class WsSession : public Link, public std::enable_shared_from_this<WsSession<Stream>> {
 public:
-    WsSession(Server::Impl& impl, net::io_context& home, Server::Impl::Tally& tally, Stream&& stream,
+    WsSession(Server::Impl& impl, net::io_context& home, SocketState::Tally& tally, Stream&& stream,
               std::shared_ptr<AddressSlot> slot)
         : impl_(impl), home_(home), tally_(tally), ws_(std::move(stream)), slot_(std::move(slot)), id_(impl.nextConn++) {
         setRate_.init(impl.cfg.rates.set);
@@ -131,7 +131,7 @@ private:
     void onAccept(beast::error_code ec) {
         if (ec) return;
         accepted_ = true;
-        ++impl_.liveSockets;
+        ++impl_.sockets.live;
         impl_.post([&impl = impl_, self = this->shared_from_this(), id = id_, a = slot_->address()] {
             impl.addConn(id, self, a);
         });
@@ -209,7 +209,7 @@ private:
     void enqueue(Frame f) {
         if (closed_) return;
         queued_ += f->size();
-        impl_.addQueued(tally_, static_cast<std::ptrdiff_t>(f->size()));
+        impl_.sockets.addQueued(tally_, static_cast<std::ptrdiff_t>(f->size()));
         queue_.push_back(std::move(f));
         if (queued_ > impl_.cfg.maxQueuedBytes + owed_ || overTotal()) {
             ++impl_.sDropped;
@@ -220,8 +220,8 @@ private:
     }
     // Past the cap on all queues, a reader holding more than its share goes first.
     bool overTotal() const {
-        if (impl_.queuedBytes <= impl_.cfg.maxTotalQueuedBytes) return false;
-        std::size_t share = impl_.cfg.maxTotalQueuedBytes / static_cast<std::size_t>(std::max(1, impl_.liveSockets.load()));
+        if (impl_.sockets.queuedBytes <= impl_.cfg.maxTotalQueuedBytes) return false;
+        std::size_t share = impl_.cfg.maxTotalQueuedBytes / static_cast<std::size_t>(std::max(1, impl_.sockets.live.load()));
         return queued_ > std::max<std::size_t>(share, 64 * 1024);
     }
     // Everything queued goes out in one write; batches merge into one frame.
@@ -273,7 +273,7 @@ private:
         for (std::size_t i = 0; i < writing_; ++i) {
             owed_ -= std::min(owed_, queue_.front()->size());
             queued_ -= queue_.front()->size();
-            impl_.addQueued(tally_, -static_cast<std::ptrdiff_t>(queue_.front()->size()));
+            impl_.sockets.addQueued(tally_, -static_cast<std::ptrdiff_t>(queue_.front()->size()));
             queue_.pop_front();
         }
         writing_ = 0;
@@ -303,19 +303,19 @@ private:
         finished_ = true;
         closed_ = true;
         closeTimer_.cancel();
-        impl_.addQueued(tally_, -static_cast<std::ptrdiff_t>(queued_));
+        impl_.sockets.addQueued(tally_, -static_cast<std::ptrdiff_t>(queued_));
         queued_ = 0;
         beast::error_code ec;
         socketOf(beast::get_lowest_layer(ws_)).close(ec);
         if (accepted_) {
-            --impl_.liveSockets;
+            --impl_.sockets.live;
             impl_.post([&impl = impl_, id = id_] { impl.removeConn(id); });
         }
     }
 
     Server::Impl& impl_;
     net::io_context& home_;   // run by one thread: its handlers need no strand
-    Server::Impl::Tally& tally_;   // home_'s
+    SocketState::Tally& tally_;   // home_'s
     websocket::stream<Stream> ws_;
     std::shared_ptr<AddressSlot> slot_;
     std::uint64_t id_;
@@ -337,7 +337,7 @@ private:
 template <class Stream>
 class HttpSession : public std::enable_shared_from_this<HttpSession<Stream>> {
 public:
-    HttpSession(Server::Impl& impl, net::io_context& home, Server::Impl::Tally& tally, Stream&& stream,
+    HttpSession(Server::Impl& impl, net::io_context& home, SocketState::Tally& tally, Stream&& stream,
                 std::shared_ptr<AddressSlot> slot)
         : impl_(impl), home_(home), tally_(tally), stream_(std::move(stream)), slot_(std::move(slot)) {}
 
@@ -418,7 +418,7 @@ private:
 
     Server::Impl& impl_;
     net::io_context& home_;
-    Server::Impl::Tally& tally_;
+    SocketState::Tally& tally_;
     Stream stream_;
     std::shared_ptr<AddressSlot> slot_;
     beast::flat_buffer buffer_;
@@ -448,7 +448,7 @@ void Server::Impl::listen(const std::string& address, std::uint16_t port) {
 void Server::Impl::doAccept() {
     std::size_t i = nextContext++ % socketContexts.size();
     auto& context = *socketContexts[i];
-    auto& tally = *tallies[i];
+    auto& tally = *sockets.tallies[i];
     // Each socket context has one thread, so a socket needs no strand of its own.
     acceptor->async_accept(context.get_executor(), [this, &context, &tally](beast::error_code ec, TcpStream::socket_type socket) {
         if (ec) {
@@ -459,8 +459,8 @@ void Server::Impl::doAccept() {
         auto ep = socket.remote_endpoint(aec);
         std::string address = aec ? std::string("?") : ep.address().to_string();
         {
-            std::lock_guard lock(addressMutex);
-            int& n = connectionsFrom[address];
+            std::lock_guard lock(sockets.addressMutex);
+            int& n = sockets.connectionsFrom[address];
             if (n >= cfg.maxConnectionsPerAddress) {
                 log("refused a connection from " + address + ": too many connections from there");
                 socket.close(aec);

@@ -27,9 +27,9 @@ Server::Impl& server() {
         impl->storage = openSqlite(":memory:");
         impl->storage->createHighscoreList(1860);
         impl->lists = {1860};
-        impl->sessions[1].type = gd::service::kSessionOverworld;
-        impl->overworld = 1;
-        impl->nextSession = 2;
+        impl->book.sessions[1].type = gd::service::kSessionOverworld;
+        impl->book.overworld = 1;
+        impl->book.nextSession = 2;
         impl->live = true;
         for (const char* name : {"fuzzer", "neighbour"}) impl->storage->createAccount(name, "", "x", "fuzz");
         return impl;
@@ -39,12 +39,12 @@ Server::Impl& server() {
 
 void enter(Server::Impl& s, std::uint64_t conn, std::int64_t account, const char* name) {
     s.addConn(conn, std::make_shared<NullLink>(), "10.0.0." + std::to_string(conn));
-    auto& c = s.clients.at(conn);
+    auto& c = s.registry.at(conn);
     c.hello = true;
     c.account = account;
     c.name = name;
-    s.online[account] = conn;
-    s.joinSession(c, s.overworld);
+    s.registry.setOnline(account, conn);
+    s.joinSession(c, s.book.overworld);
 }
 
 }  // namespace
@@ -61,7 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::string_view frame = input.substr(0, nl);
         input = nl == std::string_view::npos ? std::string_view() : input.substr(nl + 1);
         auto decoded = gd::service::decodeClientMessage(frame, limits);
-        if (s.clients.count(1) == 0) break;   // a ban or a bad secret ends the connection
+        if (!s.registry.find(1)) break;   // a ban or a bad secret ends the connection
         s.guarded([&] {
             if (auto* d = std::get_if<gd::service::Decoded>(&decoded)) {
                 if (d->type != gd::service::msg::Login && d->type != gd::service::msg::Register)   // these hash
