@@ -93,7 +93,7 @@ std::string PlayerEnemy::state_line() const {
 void PlayerEnemy::onStep() {
     gd::Game& g = game();
     // Turns that came while this side was still on its way in.
-    for (int n = pvp_take_early_turns(g); n > 0 && alive(); --n) advanceTurnPVP(g);
+    for (int n = pvp_take_early_turns(g); n > 0 && alive(); --n) pvp_turn_received(g);
     // Its own shake pass, then the base's: the shake runs twice a frame.
     enemy_update();
     if (!alive()) return;

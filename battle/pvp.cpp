@@ -5,6 +5,7 @@
 
 #include "battle/PlayerEnemy.h"
 #include "battle/TurnCont.h"
+#include "battle/attack_patterns.h"
 #include "battle/battle_util.h"
 #include "battle/combat_room.h"
 #include "core/core_util.h"
@@ -56,6 +57,14 @@ void advanceTurnPVP(gd::Game& g) {
     if (TurnCont* t = turn_cont(g)) t->perform(0);
 }
 
+void pvp_turn_received(gd::Game& g) {
+    if (PlayerEnemy* opp = duel_opponent_object(g); opp && opp->pvpState2 == 1) {
+        pattern_stop(g, *opp);
+        advanceTurnPVP(g);
+    }
+    advanceTurnPVP(g);
+}
+
 void advanceTurnPVP1(gd::Game& g) {
     if (in_room(g, "room_pvp")) {
         svc_p2p_send(g, peer::pvp_turn, svc_self_id(g), g.globalOr("lastID", 0));
@@ -101,7 +110,8 @@ void register_pvp(gd::Game& game) {
             return gd::Value(0);
         });
     };
-    script("advanceTurnPVP", advanceTurnPVP);
+    // What the pvp_turn handler runs; the patterns' ends and the win path call advanceTurnPVP.
+    script("advanceTurnPVP", pvp_turn_received);
     script("advanceTurnPVP1", advanceTurnPVP1);
     script("pvp_end", pvp_end);
     // The duel's check act (no act row names it): it only ends the choice.

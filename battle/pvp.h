@@ -15,6 +15,10 @@ enum DuelRole : int { DuelGuest = 1, DuelHost = 2 };
 // first call of a pair toggles DuelState; then the turn controller advances. A turn that
 // arrives while this side is still in its transition is kept until the opponent exists.
 void advanceTurnPVP(gd::Game& game);
+// A pvp_turn received: when this side is still playing the previous turn's attack (the
+// other side finished it first and already chose), that attack ends here first, so every
+// pvp_turn toggles DuelState once; then advanceTurnPVP.
+void pvp_turn_received(gd::Game& game);
 // Sends pvp_turn to this client only in the duel room; elsewhere the local advance.
 void advanceTurnPVP1(gd::Game& game);
 // advanceTurn in the duel room: the choice's one request (pvp_turn to the opponent and to

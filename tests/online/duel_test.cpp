@@ -117,6 +117,15 @@ protected:
         for (int k = 0; k < 4 && menu(p)->x_index != button; ++k) key(p, "RIGHT");
         key(p, "Z");
     }
+    // The same on one client only, the other standing still.
+    static void chooseButtonOnly(Peer& p, int button) {
+        for (int k = 0; k < 4 && menu(p)->x_index != button; ++k) {
+            p.t->press("RIGHT");
+            p.t->run(2);
+        }
+        p.t->press("Z");
+        p.t->run(2);
+    }
     // FIGHT with the cursor stopped near the bar's centre.
     void fight(Peer& p) {
         chooseButton(p, 0);
@@ -306,6 +315,37 @@ TEST_F(onlineDuel, ATurnSentBeforeTheOtherSideArrivedIsKeptAndForgedMessagesAreI
     EXPECT_FALSE(guest->g().exists("EnemyHealthBar"));
     EXPECT_TRUE(menuOpen(*guest));
     EXPECT_EQ(menu(*host)->hp, hp);
+}
+
+TEST_F(onlineDuel, AChoiceThatOvertakesTheOtherSidesAttackEndsItThereFirst) {
+    startDuel();
+    fight(*host);
+    ASSERT_TRUE(until([&] { return host->g().exists("EnemyAttack") && guest->g().exists("EnemyAttack"); }, 30));
+    // Bobby's client stalls in the middle of his replay while Alice finishes dodging and skips.
+    auto only = [](Peer& p, const std::function<bool()>& cond) {
+        for (int k = 0; k < 3000 && !cond(); ++k) p.t->run(1);
+        return cond();
+    };
+    ASSERT_TRUE(only(*guest, [&] { return menuOpen(*guest); }));
+    EXPECT_EQ(state(*guest), DuelMyMove);
+    chooseButtonOnly(*guest, 1);
+    for (const char* k : {"Z", "RIGHT", "Z"}) {
+        guest->t->press(k);
+        guest->t->run(2);
+    }
+    ASSERT_TRUE(only(*guest, [&] { return state(*guest) == DuelTheirMove; }));
+    EXPECT_EQ(turn(*host)->turn, EnemyTurn) << "Bobby is still in his replay";
+    // Alice's turn reaches Bobby there: his replay ends at once and he defends; he never
+    // goes back to a menu turn of his own while the rest of his replay would have run.
+    bool menuTurnSeen = false;
+    ASSERT_TRUE(until([&] {
+        menuTurnSeen = menuTurnSeen || turn(*host)->turn == PlayerTurn;
+        return state(*host) == DuelMyMove;
+    }, 30));
+    EXPECT_FALSE(menuTurnSeen);
+    EXPECT_EQ(turn(*host)->turn, EnemyTurn);
+    EXPECT_EQ(opp(*host)->attack_i, 0) << "Alice's pattern";
+    expectTurnPassed(*guest, *host);
 }
 
 TEST_F(onlineDuel, ABeginDuringABattleIsRefusedAndTheChallengerLeavesAloneWithoutARecord) {
