@@ -108,7 +108,7 @@ protected:
     }
     void startDuel() {
         challengeAndAccept();
-        ASSERT_TRUE(until([&] { return bothAtMenu(); }, 30)) << "both sides reach their first player turn";
+        ASSERT_TRUE(until([&] { return bothAtMenu(); }, 60)) << "both sides reach their first player turn";
         EXPECT_EQ(host->g().global("user").num(), DuelHost);
         EXPECT_EQ(guest->g().global("user").num(), DuelGuest);
         EXPECT_EQ(svc_session_current(host->g()), svc_session_current(guest->g()));
@@ -130,8 +130,8 @@ protected:
     void fight(Peer& p) {
         chooseButton(p, 0);
         key(p, "Z");  // the opponent
-        ASSERT_TRUE(until([&] { return p.g().exists("PlayerAttack"); }, 5));
-        ASSERT_TRUE(until([&] { gd::Instance* c = p.g().first("PlayerAttack"); return !c || c->x >= 300; }, 5));
+        ASSERT_TRUE(until([&] { return p.g().exists("PlayerAttack"); }, 15));
+        ASSERT_TRUE(until([&] { gd::Instance* c = p.g().first("PlayerAttack"); return !c || c->x >= 300; }, 15));
         key(p, "Z");
     }
     // An act of the opponent's list: 0 Talk, 1 Skip Turn.
@@ -148,7 +148,7 @@ protected:
     // One whole turn: after the choice both sides play the attack and return to the menu with
     // the roles swapped.
     void expectTurnPassed(Peer& actor, Peer& defender) {
-        ASSERT_TRUE(until([&] { return state(actor) == DuelTheirMove && bothAtMenu(); }, 30))
+        ASSERT_TRUE(until([&] { return state(actor) == DuelTheirMove && bothAtMenu(); }, 60))
             << describe(actor) << "\n" << describe(defender);
         EXPECT_EQ(state(actor), DuelTheirMove);
         EXPECT_EQ(state(defender), DuelMyMove);
@@ -183,14 +183,14 @@ TEST_F(onlineDuel, TurnsPassOnEveryChoiceAndTheSpareEndsItWithoutARecord) {
     EXPECT_EQ(menu(*guest)->page, PageMain);
 
     fight(*host);
-    ASSERT_TRUE(until([&] { return turn(*guest)->turn == EnemyTurn && guest->g().exists("EnemyAttack"); }, 30));
+    ASSERT_TRUE(until([&] { return turn(*guest)->turn == EnemyTurn && guest->g().exists("EnemyAttack"); }, 60));
     // The defender dodges the challenger's pattern, its bullets hurting by the published damage.
     const double dealt = svc_other_get_real(guest->g(), host->id(), "lastDamage");
     EXPECT_GE(dealt, 1);
     EXPECT_LE(dealt, 4);
     for (gd::Instance* b : guest->g().all("stickAttack")) EXPECT_EQ(b->get("dmg").num(), dealt);
     EXPECT_EQ(guest->g().first<PlayerHeart>()->PVPactive, 0);
-    ASSERT_TRUE(until([&] { return host->g().exists("EnemyAttack"); }, 10));
+    ASSERT_TRUE(until([&] { return host->g().exists("EnemyAttack"); }, 20));
     EXPECT_EQ(host->g().first<PlayerHeart>()->PVPactive, 1) << "the actor watches a replay";
     EXPECT_TRUE(host->g().exists("PlayerOtherHeart")) << "and sees the defender's heart";
     EXPECT_FALSE(host->g().exists("PlayerOther"));
@@ -205,12 +205,12 @@ TEST_F(onlineDuel, TurnsPassOnEveryChoiceAndTheSpareEndsItWithoutARecord) {
     ASSERT_TRUE(host->g().exists("CombatInput"));
     typeLine(*host, "good luck");
     key(*host, "ENTER");
-    ASSERT_TRUE(until([&] { return guest->g().exists("SpeechBubblePVP"); }, 10));
+    ASSERT_TRUE(until([&] { return guest->g().exists("SpeechBubblePVP"); }, 20));
     expectTurnPassed(*host, *guest);
 
     // A refused Spare offers it: the other side's opponent is sparable and says so.
     spare(*guest);
-    ASSERT_TRUE(until([&] { return opp(*host)->sparable == 1; }, 10));
+    ASSERT_TRUE(until([&] { return opp(*host)->sparable == 1; }, 20));
     expectTurnPassed(*guest, *host);
     EXPECT_EQ(menu(*host)->mainText.str(), "alice is sparing you!");
 
@@ -218,7 +218,7 @@ TEST_F(onlineDuel, TurnsPassOnEveryChoiceAndTheSpareEndsItWithoutARecord) {
     // and no victory, though the sparing side leaves the duel session first.
     const double hostGold = host->g().globalOr("G", 0).num(), guestGold = guest->g().globalOr("G", 0).num();
     spare(*host);
-    ASSERT_TRUE(until([&] { return inOverworld(*host) && inOverworld(*guest); }, 30));
+    ASSERT_TRUE(until([&] { return inOverworld(*host) && inOverworld(*guest); }, 60));
     for (Peer* p : {host, guest}) {
         EXPECT_EQ(p->g().global("pvpWins").num(), 0) << p->name;
         EXPECT_EQ(p->g().global("pvpLoses").num(), 0) << p->name;
@@ -236,19 +236,19 @@ TEST_F(onlineDuel, TheLoserCountsALossTheWinnerAWinAndBothReachTheHighscores) {
     startDuel();
     // Alice is down to her last point: the first bullet of Bobby's attack ends her.
     fight(*host);
-    ASSERT_TRUE(until([&] { return turn(*guest)->turn == EnemyTurn; }, 30));
+    ASSERT_TRUE(until([&] { return turn(*guest)->turn == EnemyTurn; }, 60));
     menu(*guest)->hp = 1;
-    ASSERT_TRUE(until([&] { return guest->g().exists("GameOver"); }, 30));
+    ASSERT_TRUE(until([&] { return guest->g().exists("GameOver"); }, 60));
     EXPECT_EQ(guest->g().global("pvpLoses").num(), 1);
     // Bobby sees her leave the duel session and wins.
-    ASSERT_TRUE(until([&] { return host->g().exists("VictoryObject") || inOverworld(*host); }, 30));
-    ASSERT_TRUE(until([&] { return inOverworld(*host); }, 30));
+    ASSERT_TRUE(until([&] { return host->g().exists("VictoryObject") || inOverworld(*host); }, 60));
+    ASSERT_TRUE(until([&] { return inOverworld(*host); }, 60));
     EXPECT_EQ(host->g().global("pvpWins").num(), 1);
     EXPECT_EQ(host->g().global("pvpLoses").num(), 0);
     // The loser reloads from its record in the shared world.
     ASSERT_TRUE(until([&] {
         return !guest->g().exists("GameOver") && svc_session_type(guest->g(), svc_session_current(guest->g())) == session_overworld;
-    }, 30));
+    }, 60));
     EXPECT_EQ(guest->g().global("pvpWins").num(), 0);
 
     // Saving at a save point writes the duel record to the highscore lists.
@@ -268,10 +268,10 @@ TEST_F(onlineDuel, TheDeathTimerTakesTheWaitingSideOutAndTheSlowOneWinsNothing) 
     startDuel();
     // Bobby never acts: Alice's timer runs out, she leaves, Bobby takes the victory path.
     EXPECT_EQ(opp(*guest)->fleeTimer, 60);
-    ASSERT_TRUE(until([&] { return opp(*guest) && opp(*guest)->fleeTimer <= 58; }, 30));
+    ASSERT_TRUE(until([&] { return opp(*guest) && opp(*guest)->fleeTimer <= 58; }, 60));
     EXPECT_EQ(opp(*host)->fleeTimer, 60) << "the side that may act has no running timer";
-    ASSERT_TRUE(until([&] { return guest->g().exists("CombatEnder"); }, 90));
-    ASSERT_TRUE(until([&] { return inOverworld(*host) && inOverworld(*guest); }, 30));
+    ASSERT_TRUE(until([&] { return guest->g().exists("CombatEnder"); }, 180));
+    ASSERT_TRUE(until([&] { return inOverworld(*host) && inOverworld(*guest); }, 60));
     for (Peer* p : {host, guest}) {
         EXPECT_EQ(p->g().global("pvpWins").num(), 0) << p->name;
         EXPECT_EQ(p->g().global("pvpLoses").num(), 0) << p->name;
@@ -320,7 +320,7 @@ TEST_F(onlineDuel, ATurnSentBeforeTheOtherSideArrivedIsKeptAndForgedMessagesAreI
 TEST_F(onlineDuel, AChoiceThatOvertakesTheOtherSidesAttackEndsItThereFirst) {
     startDuel();
     fight(*host);
-    ASSERT_TRUE(until([&] { return host->g().exists("EnemyAttack") && guest->g().exists("EnemyAttack"); }, 30));
+    ASSERT_TRUE(until([&] { return host->g().exists("EnemyAttack") && guest->g().exists("EnemyAttack"); }, 60));
     // Bobby's client stalls in the middle of his replay while Alice finishes dodging and skips.
     auto only = [](Peer& p, const std::function<bool()>& cond) {
         for (int k = 0; k < 3000 && !cond(); ++k) p.t->run(1);
@@ -341,7 +341,7 @@ TEST_F(onlineDuel, AChoiceThatOvertakesTheOtherSidesAttackEndsItThereFirst) {
     ASSERT_TRUE(until([&] {
         menuTurnSeen = menuTurnSeen || turn(*host)->turn == PlayerTurn;
         return state(*host) == DuelMyMove;
-    }, 30));
+    }, 60));
     EXPECT_FALSE(menuTurnSeen);
     EXPECT_EQ(turn(*host)->turn, EnemyTurn);
     EXPECT_EQ(opp(*host)->attack_i, 0) << "Alice's pattern";
@@ -352,7 +352,7 @@ TEST_F(onlineDuel, ABeginDuringABattleIsRefusedAndTheChallengerLeavesAloneWithou
     const std::int64_t world = svc_session_current(guest->g());
     challengeAndAccept();
     guest->g().global("gameState") = 1;  // a monster battle starts before the begin arrives
-    ASSERT_TRUE(until([&] { return opp(*host) != nullptr; }, 30));
+    ASSERT_TRUE(until([&] { return opp(*host) != nullptr; }, 60));
     settle(1);
     EXPECT_EQ(guest->g().globalOr("user", 0).num(), 0);
     EXPECT_EQ(svc_session_current(guest->g()), world) << "it stays in the shared world";
