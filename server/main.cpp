@@ -99,6 +99,8 @@ int main(int argc, char** argv) {
     app.add_option("--cluster-name", cfg.clusterName, "the installation's name, the prefix of its subjects")
         ->capture_default_str();
     app.add_option("--node-name", cfg.nodeName, "this node's name, unique in the installation");
+    app.add_option("--trusted-proxy", cfg.trustedProxies,
+                   "address of a balancer that sends the PROXY protocol (v2) header; may be repeated");
     app.add_option("--tls-cert", cfg.tlsCert, "PEM certificate chain; with --tls-key enables wss:// and https://");
     app.add_option("--tls-key", cfg.tlsKey, "PEM private key of the certificate");
     app.add_option("--game-secret", cfg.gameSecret, "secret the game client must present in its hello");

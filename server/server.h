@@ -74,6 +74,8 @@ struct ServerConfig {
     // Several nodes: nats://HOST:PORT[,...] (empty: this node is alone), a file with the
     // NATS user and password, the subject prefix and this node's name.
     std::string cluster, clusterCredentials, clusterName = "gd", nodeName;
+    // Balancers whose connections start with a PROXY header naming the client (addresses).
+    std::vector<std::string> trustedProxies;
 };
 
 class Server {

@@ -9,6 +9,7 @@
 #include <boost/beast/websocket/ssl.hpp>
 
 #include "frame_vals.h"
+#include "proxy_protocol.h"
 #include "register_page.h"
 #include "server_impl.h"
 
@@ -445,6 +446,60 @@ void Server::Impl::listen(const std::string& address, std::uint16_t port) {
     boundPort = acceptor->local_endpoint().port();
 }
 
+namespace {
+
+// A connection counted against its client's address and handed to its HTTP session.
+void admit(Server::Impl& impl, net::io_context& context, SocketState::Tally& tally, TcpStream stream,
+           const std::string& address) {
+    {
+        std::lock_guard lock(impl.sockets.addressMutex);
+        int& n = impl.sockets.connectionsFrom[address];
+        if (n >= impl.cfg.maxConnectionsPerAddress) {
+            impl.log("refused a connection from " + address + ": too many connections from there");
+            return;   // the stream closes as it goes
+        }
+        ++n;
+    }
+    auto slot = std::make_shared<AddressSlot>(impl, address);
+    if (impl.tls) {
+        using S = beast::ssl_stream<TcpStream>;
+        std::make_shared<HttpSession<S>>(impl, context, tally, S(std::move(stream), *impl.tls), slot)->run();
+    } else {
+        std::make_shared<HttpSession<TcpStream>>(impl, context, tally, std::move(stream), slot)->run();
+    }
+}
+
+// From a trusted balancer the PROXY header comes first and names the client; without one
+// the connection closes. Anyone else's header is not HTTP and closes it too.
+struct ProxyRead {
+    explicit ProxyRead(TcpStream s) : stream(std::move(s)) {}
+    TcpStream stream;
+    std::array<unsigned char, kProxyMaxBytes> header{};
+};
+
+void readProxyHeader(Server::Impl& impl, net::io_context& context, SocketState::Tally& tally, TcpStream stream,
+                     std::string proxy) {
+    auto r = std::make_shared<ProxyRead>(std::move(stream));
+    r->stream.expires_after(std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+        std::chrono::duration<double>(std::max(0.1, impl.cfg.helloTimeoutSeconds))));
+    net::async_read(r->stream, net::buffer(r->header.data(), kProxyFixedBytes),
+                    [&impl, &context, &tally, r, proxy](beast::error_code ec, std::size_t) {
+                        if (ec) return;
+                        std::size_t len = proxyHeaderLength(r->header.data());
+                        if (!len) return impl.log("closing a connection from " + proxy + ": no PROXY header");
+                        net::async_read(
+                            r->stream, net::buffer(r->header.data() + kProxyFixedBytes, len - kProxyFixedBytes),
+                            [&impl, &context, &tally, r, proxy, len](beast::error_code ec2, std::size_t) {
+                                if (ec2) return;
+                                auto h = parseProxyHeader(r->header.data(), len);
+                                if (!h) return impl.log("closing a connection from " + proxy + ": a malformed PROXY header");
+                                admit(impl, context, tally, std::move(r->stream), h->local ? proxy : h->address);
+                            });
+                    });
+}
+
+}  // namespace
+
 void Server::Impl::doAccept() {
     std::size_t i = nextContext++ % socketContexts.size();
     auto& context = *socketContexts[i];
@@ -458,25 +513,10 @@ void Server::Impl::doAccept() {
         beast::error_code aec;
         auto ep = socket.remote_endpoint(aec);
         std::string address = aec ? std::string("?") : ep.address().to_string();
-        {
-            std::lock_guard lock(sockets.addressMutex);
-            int& n = sockets.connectionsFrom[address];
-            if (n >= cfg.maxConnectionsPerAddress) {
-                log("refused a connection from " + address + ": too many connections from there");
-                socket.close(aec);
-                doAccept();
-                return;
-            }
-            ++n;
-        }
-        auto slot = std::make_shared<AddressSlot>(*this, address);
         socket.set_option(tcp::no_delay(true), aec);
-        if (tls) {
-            using S = beast::ssl_stream<TcpStream>;
-            std::make_shared<HttpSession<S>>(*this, context, tally, S(TcpStream(std::move(socket)), *tls), slot)->run();
-        } else {
-            std::make_shared<HttpSession<TcpStream>>(*this, context, tally, TcpStream(std::move(socket)), slot)->run();
-        }
+        bool proxied = std::find(cfg.trustedProxies.begin(), cfg.trustedProxies.end(), address) != cfg.trustedProxies.end();
+        if (proxied) readProxyHeader(*this, context, tally, TcpStream(std::move(socket)), address);
+        else admit(*this, context, tally, TcpStream(std::move(socket)), address);
         doAccept();
     });
 }

@@ -3,9 +3,15 @@
 #include <gtest/gtest.h>
 #include <pqxx/pqxx>
 
+#include <sys/socket.h>
+#include <sys/time.h>
+#include <netinet/in.h>
+
 #include "nats_client.h"
+#include "proxy_protocol.h"
 #include "service_fixture.h"
 #include "storage_url.h"
+#include "tests/support/haproxy.h"
 #include "tests/support/nats_server.h"
 #include "tests/support/pg_server.h"
 
@@ -61,8 +67,9 @@ protected:
         players.clear();
         nodes.clear();
     }
-    Server& node(const std::string& name) {
+    Server& node(const std::string& name, std::function<void(ServerConfig&)> tune = {}) {
         auto c = cfg;
+        if (tune) tune(c);
         c.nodeName = name;
         nodes.push_back(std::make_unique<Server>());
         nodes.back()->start("127.0.0.1", 0, server::openStorage(database), c,
@@ -75,12 +82,17 @@ protected:
             ASSERT_EQ(server::ops::setAdmin(*storage, name, admin), "");
         }
     }
-    Player& connect(Server& s) {
-        players.push_back(std::make_unique<Player>());
+    Player& connect(Server& s) { return connectTo(s.port()); }
+    Player& connectTo(int port, const std::string& from = "", bool expectConnected = true) {
+        Client::Options o;
+        o.localAddress = from;
+        players.push_back(std::make_unique<Player>(o));
         Player& p = *players.back();
         p.client.setVersion(160);
-        p.client.connect("ws://127.0.0.1:" + std::to_string(s.port()));
-        EXPECT_TRUE(until([&] { return p.client.isConnected(); }));
+        p.client.connect("ws://127.0.0.1:" + std::to_string(port));
+        if (expectConnected) {
+            EXPECT_TRUE(until([&] { return p.client.isConnected(); }));
+        }
         return p;
     }
     int login(Player& p, const std::string& name) {
@@ -226,6 +238,97 @@ TEST_F(ClusterTest, AQuietNodesPlayersAreTakenOverAndItLetsGoWhenBack) {
     }
     EXPECT_TRUE(until([&] { return !alice.client.isConnected(); }, 5));
     EXPECT_TRUE(p.client.isConnected());
+}
+
+// What a raw connection hears after sending `bytes`: empty when the node closed it.
+std::string exchange(int port, const std::string& bytes) {
+    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(static_cast<std::uint16_t>(port));
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    timeval tv{10, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+    std::string got;
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
+        ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(bytes.size())) {
+        char buf[4096];
+        ssize_t n;
+        while ((n = ::recv(fd, buf, sizeof buf, 0)) > 0) got.append(buf, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    return got;
+}
+
+std::string proxyHeader(const std::string& command, unsigned char family, const std::string& body) {
+    std::string h("\x0D\x0A\x0D\x0A\x00\x0D\x0A\x51\x55\x49\x54\x0A", 12);
+    h += command;
+    h += static_cast<char>(family);
+    h += static_cast<char>(body.size() >> 8);
+    h += static_cast<char>(body.size() & 0xFF);
+    return h + body;
+}
+
+TEST(ProxyProtocol, HeadersAreReadStrictly) {
+    const std::string v4("\x0A\x01\x02\x03\x7F\x00\x00\x01\x1F\x40\x1B\xF8", 12);
+    std::string v6(36, '\0');
+    v6[15] = 1;   // ::1
+    struct Case {
+        std::string header;
+        std::optional<std::string> address;   // nothing: refused
+        bool local = false;
+    } cases[] = {
+        {proxyHeader("\x21", 0x11, v4), "10.1.2.3"},
+        {proxyHeader("\x21", 0x21, v6), "::1"},
+        {proxyHeader("\x21", 0x11, v4 + "\x04\x00\x01x"), "10.1.2.3"},   // with a TLV after the addresses
+        {proxyHeader("\x20", 0x00, ""), "", true},                          // the balancer's own check
+        {proxyHeader("\x21", 0x11, v4.substr(0, 8)), std::nullopt},         // addresses cut short
+        {proxyHeader("\x22", 0x11, v4), std::nullopt},                      // unknown command
+        {proxyHeader("\x11", 0x11, v4), std::nullopt},                      // version 1 bits
+        {proxyHeader("\x21", 0x12, v4), std::nullopt},                      // UDP
+        {proxyHeader("\x21", 0x31, v4), std::nullopt},                      // a UNIX socket
+        {proxyHeader("\x21", 0x11, std::string(2000, 'x')), std::nullopt},  // longer than any we read
+        {"GET / HTTP/1.1\r\nHost: x\r\n\r\n", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        auto* p = reinterpret_cast<const unsigned char*>(c.header.data());
+        std::size_t len = c.header.size() >= 16 ? server::proxyHeaderLength(p) : 0;
+        auto h = len == c.header.size() ? server::parseProxyHeader(p, len) : std::nullopt;
+        EXPECT_EQ(h.has_value(), c.address.has_value()) << testing::PrintToString(c.header);
+        if (h && c.address) {
+            EXPECT_EQ(h->address, *c.address);
+            EXPECT_EQ(h->local, c.local);
+        }
+    }
+}
+
+TEST_F(ClusterTest, BehindHaproxyANodeCountsTheClientsOwnAddress) {
+    Server& a = node("a", [](ServerConfig& c) {
+        c.trustedProxies = {"127.0.0.1"};
+        c.maxConnectionsPerAddress = 2;
+    });
+    Haproxy lb;
+    std::string why = lb.start({a.port()});
+    if (!why.empty()) GTEST_SKIP() << why;
+    user("alice");
+    Player& first = connectTo(lb.port(), "127.0.0.5");
+    EXPECT_EQ(login(first, "alice"), 0);   // the game's traffic passes the balancer untouched
+    connectTo(lb.port(), "127.0.0.5");
+    Player& third = connectTo(lb.port(), "127.0.0.5", false);
+    // Were the balancer's own address counted, a fourth client from anywhere would be refused too.
+    Player& other = connectTo(lb.port(), "127.0.0.6");
+    EXPECT_TRUE(other.client.isConnected());
+    until([&] { return third.count(Kind::ConnectionLost) > 0; }, 5);
+    EXPECT_FALSE(third.client.isConnected());
+
+    // The header only from a trusted address, and from there only with it.
+    const std::string get = "GET /register HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n";
+    const std::string v4("\x0A\x01\x02\x03\x7F\x00\x00\x01\x1F\x40\x1B\xF8", 12);
+    EXPECT_NE(exchange(a.port(), proxyHeader("\x21", 0x11, v4) + get).find("200 OK"), std::string::npos);
+    EXPECT_EQ(exchange(a.port(), get), "");
+    Server& b = node("b");
+    EXPECT_NE(exchange(b.port(), get).find("200 OK"), std::string::npos);
+    EXPECT_EQ(exchange(b.port(), proxyHeader("\x21", 0x11, v4) + get).find("200 OK"), std::string::npos);
 }
 
 TEST_F(ClusterTest, MalformedMessagesOnClusterSubjectsAreDroppedAndCounted) {
