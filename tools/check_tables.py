@@ -170,6 +170,9 @@ WORLD_FILES = {
     "props.json": {"room": (int, False), "kind": (str, False), "settings": (dict, False)},
     "small_settings.json": {"room": (int, False), "kind": (str, False), "settings": (dict, False),
                             "removed_for": (list, True)},
+    "placements.json": {"room": (int, False), "kind": (str, False), "settings": (dict, False), "size": (list, True),
+                        "foot": (bool, True), "at": (list, True)},
+    "houses.json": {"room": (int, False), "kitchen_text": (str, False), "roof_text": (str, False)},
     "placed_kinds.json": {"kind": (str, False), "object": ((str, type(None)), False), "fields": (list, False),
                           "count": (int, False), "file": (str, False)},
 }

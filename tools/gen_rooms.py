@@ -667,12 +667,16 @@ class RoomBuilder:
         for pl in t.placements:
             if pl["room"] != n:
                 continue
-            if "size" in pl:
+            if "at" in pl:
+                out.append({"kind": pl["kind"], "at": list(pl["at"]), "settings": pl["settings"]})
+            elif "size" in pl:
                 w, h = pl["size"]
                 spot = self.free_spot(taken, size=(w, h))
                 if spot is None:
                     raise LayoutError(f"no free spot for {pl['kind']}")
-                x, y = spot[0] - w // 2 + 8, spot[1] - h + 8
+                # a picture whose origin is its foot stands on the spot; one whose origin is
+                # its top-left corner fills it
+                x, y = (spot[0], spot[1]) if pl.get("foot") else (spot[0] - w // 2 + 8, spot[1] - h + 8)
                 out.append({"kind": pl["kind"], "at": [x, y], "settings": pl["settings"]})
             else:
                 put(pl["kind"], pl["settings"])
