@@ -321,8 +321,12 @@ def check_placed(t, files):
             if z["room"] == n:
                 want[(z["kind"], repr(sorted({"steps": z["steps"], "category": z["category"]}.items())))] += 1
         for m in t.masks:
-            if m["room"] == n:
-                want[(m["kind"], repr(sorted({"sprite_index": m["sprite_index"]}.items())))] += 1
+            if m["room"] != n:
+                continue
+            # the wall that carries the room's mask sprite, its shape drawn in the file
+            shaped = [w for w in files.room(n).get("walls", []) if w.get("sprite") == m["sprite_index"]]
+            if len(shaped) != 1 or "poly" not in shaped[0] or shaped[0].get("kind", "Solid") != m["kind"]:
+                err(f"{a['name']}: no one {m['kind']} wall shaped as {m['sprite_index']}")
         for p in t.props + t.small:
             if p["room"] == n:
                 want[(p["kind"], repr(sorted(p["settings"].items())))] += 1

@@ -644,11 +644,6 @@ class RoomBuilder:
         for z in t.zones:
             if z["room"] == n:
                 out.append({"kind": z["kind"], "at": [0, 0], "settings": {"steps": z["steps"], "category": z["category"]}})
-        for m in t.masks:
-            if m["room"] == n:
-                # the mask sprite is room art; its instance stands inside a wall
-                wr = self.walls[0]
-                out.append({"kind": m["kind"], "at": [wr[0], wr[1]], "settings": {"sprite_index": m["sprite_index"]}})
         for p in t.props:
             if p["room"] == n:
                 put(p["kind"], p["settings"])
@@ -878,7 +873,46 @@ class RoomBuilder:
         self.inst = self.place_instances()
         self.furnish()
         self.walls = self.compute_walls()
+        self.mask = None
+        for m in self.t.masks:
+            if m["room"] == self.n:
+                self.mask = (m["sprite_index"], self.mask_shape())
         return self.room_json()
+
+    def mask_shape(self):
+        """The room's mask: the largest piece of its walls that is one simple shape, the rim
+        cut at the room's middle so that a ring round the floor makes two such pieces. The
+        wall carrying the mask sprite takes it for its shape; the piece leaves the other walls."""
+        W, H = self.W, self.H
+        g = wl.Grid(self.walls + [(W // 2, 0, W, H)], (0, 0, W, H))
+        for r in self.walls:
+            g.paint(r, 1)
+        cut = g.xs.index(W // 2)
+        seen, pieces = set(), []
+        for j in range(g.ny):
+            for i in range(g.nx):
+                if g.cell[j][i] != 1 or (i, j) in seen:
+                    continue
+                piece, todo = set(), [(i, j)]
+                seen.add((i, j))
+                while todo:
+                    a, b = todo.pop()
+                    piece.add((a, b))
+                    for c, d in ((a + 1, b), (a - 1, b), (a, b + 1), (a, b - 1)):
+                        if 0 <= c < g.nx and 0 <= d < g.ny and (c, d) not in seen and g.cell[d][c] == 1 and \
+                                (c < cut) == (a < cut):
+                            seen.add((c, d))
+                            todo.append((c, d))
+                area = sum((g.xs[a + 1] - g.xs[a]) * (g.ys[b + 1] - g.ys[b]) for a, b in piece)
+                pieces.append((area, piece))
+        for _, piece in sorted(pieces, key=lambda p: -p[0]):
+            loops = trace(piece)
+            if len(loops) == 1 and len(loops[0]) <= 1000:
+                for a, b in piece:
+                    g.cell[b][a] = 2
+                self.walls = g.rects_of(1)
+                return [[g.xs[a], g.ys[b]] for a, b in loops[0]]
+        raise LayoutError("no wall piece of one simple shape for the room's mask")
 
     def compute_walls(self):
         g = wl.Grid(self.floor + self.pillars + [d.rect for d in self.doors], (0, 0, self.W, self.H))
@@ -933,13 +967,43 @@ class RoomBuilder:
                       for sp, r, dp in self.overlays] +
                      [{"sprite": sp, "frame": 0, "at": [at[0], at[1]], "depth": -f[3] if f else 999400}
                       for sp, at, f in self.decor],
-            "walls": [{"rect": [r[0], r[1], r[2] - r[0], r[3] - r[1]]} for r in self.walls],
+            "walls": [{"rect": [r[0], r[1], r[2] - r[0], r[3] - r[1]]} for r in self.walls] +
+                     ([{"poly": self.mask[1], "sprite": self.mask[0]}] if self.mask else []),
             "instances": self.inst,
         }
 
 
 class LayoutError(Exception):
     pass
+
+
+def trace(cells):
+    """The boundary loops of a set of grid cells, as corner indices with the cells on one side;
+    points along a straight edge are left out."""
+    out_edges = {}
+    for i, j in cells:
+        for (di, dj), a, b in (((0, -1), (i + 1, j), (i, j)), ((1, 0), (i + 1, j + 1), (i + 1, j)),
+                               ((0, 1), (i, j + 1), (i + 1, j + 1)), ((-1, 0), (i, j), (i, j + 1))):
+            if (i + di, j + dj) not in cells:
+                out_edges.setdefault(a, []).append(b)
+    loops = []
+    while out_edges:
+        start = next(iter(out_edges))
+        loop, at = [start], start
+        while True:
+            nxt = out_edges[at].pop()
+            if not out_edges[at]:
+                del out_edges[at]
+            if nxt == start:
+                break
+            loop.append(nxt)
+            at = nxt
+        # keep the corners only
+        pts = [p for k, p in enumerate(loop)
+               if not ((loop[k - 1][0] == p[0] == loop[(k + 1) % len(loop)][0]) or
+                       (loop[k - 1][1] == p[1] == loop[(k + 1) % len(loop)][1]))]
+        loops.append(pts)
+    return loops
 
 
 def inter(a, b):

@@ -84,6 +84,10 @@ def render_room(t, name, path, scale=2):
         if "rect" in tile and tile["sprite"].startswith("sprTileWall"):
             x, y, w, h = tile["rect"]
             d.rectangle(sc((x, y, x + w, y + h)), fill=(72, 68, 80), outline=(110, 104, 120))
+    for w in room.get("walls", []):
+        if "poly" in w:   # a shaped wall (the room's mask): its outline
+            pts = [(x * scale, y * scale) for x, y in w["poly"]]
+            d.line(pts + pts[:1], fill=(255, 0, 255), width=2)
     f = font(10 * scale // 2 + 2)
     for inst in room.get("instances", []):
         k, (x, y), st = inst["kind"], inst["at"], inst.get("settings", {})

@@ -243,7 +243,26 @@ def wall_rects(room):
             x, y, ww, hh = w["rect"]
             out.append((x, y, x + ww, y + hh))
         elif "poly" in w:
-            xs = [p[0] for p in w["poly"]]
-            ys = [p[1] for p in w["poly"]]
-            out.append((min(xs), min(ys), max(xs), max(ys)))  # bounding box: conservative
+            out += poly_rects(w["poly"])
     return out
+
+
+def poly_rects(poly):
+    """The inside of a polygon (even-odd, as the engine tests it) as rectangles: exact for the
+    room files' polygons, whose edges are all upright or level."""
+    xs, ys = sorted({p[0] for p in poly}), sorted({p[1] for p in poly})
+    edges = [(poly[k], poly[(k + 1) % len(poly)]) for k in range(len(poly))]
+    g = Grid([(xs[0], ys[0], xs[-1], ys[-1])], (xs[0], ys[0], xs[-1], ys[-1]))
+    g.xs, g.ys = xs, ys
+    g.nx, g.ny = len(xs) - 1, len(ys) - 1
+    g.cell = [[0] * g.nx for _ in range(g.ny)]
+    for j in range(g.ny):
+        cy = (ys[j] + ys[j + 1]) / 2
+        for i in range(g.nx):
+            cx = (xs[i] + xs[i + 1]) / 2
+            inside = False
+            for (ux, uy), (vx, vy) in edges:
+                if (uy > cy) != (vy > cy) and cx < (vx - ux) * (cy - uy) / (vy - uy) + ux:
+                    inside = not inside
+            g.cell[j][i] = 1 if inside else 0
+    return g.rects_of(1)

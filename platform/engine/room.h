@@ -44,6 +44,7 @@ struct WallShape {
     std::string kind = "Solid";
     double x = 0, y = 0, w = 0, h = 0;
     std::vector<std::pair<double, double>> poly;
+    int sprite = -1;  // the room mask this shape stands for, when the wall carries one
     bool isPoly() const { return !poly.empty(); }
 };
 

@@ -156,9 +156,10 @@ void readRoom(Game& game, const json& doc, RoomDef*& out) {
         def.tiles.push_back(t);
     });
     each(doc, "walls", kMany, [&](const json& o) {
-        onlyKeys(o, {"rect", "poly", "kind"});
+        onlyKeys(o, {"rect", "poly", "kind", "sprite"});
         WallShape w;
         if (o.contains("kind")) w.kind = kindName(game, o["kind"]);
+        if (o.contains("sprite")) w.sprite = sprite(game, o);
         else if (!game.kind(w.kind)) bad("no kind named " + w.kind);
         if (o.contains("rect") == o.contains("poly")) bad("a wall has either rect or poly");
         if (o.contains("rect")) {

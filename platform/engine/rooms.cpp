@@ -119,6 +119,7 @@ void Rooms::createWalls() {
         Instance* inst = store.spawn(*k, x, y, store.newId(), true, true);
         if (!inst->alive()) continue;
         inst->setMaskShape(std::move(shape));
+        if (w.sprite >= 0) inst->sprite_index = w.sprite;  // its shape is what the mask sprite stands for
         inst->visible = false;  // the room's tiles show the walls
     }
 }

@@ -67,7 +67,7 @@ TEST(coreRoomFiles, AFileWithEveryPartAndTheRoomsOwnCodeKept) {
       "backgrounds": [{"sprite": "sprSolid", "hspeed": 1, "alpha": 0.5, "tiled": false}],
       "tiles": [{"sprite": "sprSolid", "frame": 0, "rect": [0, 0, 800, 40], "depth": 500},
                 {"sprite": "sprSolid", "at": [10, 10]}],
-      "walls": [{"rect": [0, 560, 800, 40]}, {"poly": [[0, 0], [80, 0], [0, 80]], "kind": "Solid"}],
+      "walls": [{"rect": [0, 560, 800, 40]}, {"poly": [[0, 0], [80, 0], [0, 80]], "kind": "Solid", "sprite": "sprMaskRuinsPuzzle1"}],
       "instances": [{"kind": "NPC", "at": [100, 200], "settings": {"sound": 54, "text[0]": "Hola", "visible": false}}]
     })"));
     ASSERT_EQ(err, "");
@@ -83,6 +83,8 @@ TEST(coreRoomFiles, AFileWithEveryPartAndTheRoomsOwnCodeKept) {
     ASSERT_EQ(r.walls.size(), 2u);
     EXPECT_TRUE(r.walls[1].isPoly());
     EXPECT_EQ(r.walls[1].w, 80);  // its bounding box
+    EXPECT_EQ(r.walls[1].sprite, g.spriteNumber("sprMaskRuinsPuzzle1")) << "the room mask the shape stands for";
+    EXPECT_EQ(r.walls[0].sprite, -1);
     ASSERT_EQ(r.instances.size(), 1u);
     EXPECT_EQ(r.instances[0].settings[0].second.num(), 54);
     ASSERT_TRUE(r.setup);

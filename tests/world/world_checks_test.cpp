@@ -68,6 +68,30 @@ TEST(worldChecks, EveryPlacedContactHasAnAreaAndEveryDrawnPropAPicture) {
     EXPECT_GE(pictures, 26);
 }
 
+TEST(worldChecks, EachRoomMaskIsOneShapedWallThatBlocks) {
+    gd::test::TestGame t{noStart()};
+    startInLobby(t);
+    gd::Game& g = t.game();
+    for (const auto& m : table(g, "wall_masks.json")) {
+        const int n = m["room"];
+        const std::string mask = m["sprite_index"];
+        SCOPED_TRACE(g.roomName(n) + " " + mask);
+        gloam::Player* p = enterWithAvatar(t, n, 0, 0);
+        std::vector<gd::Instance*> shaped;
+        for (gd::Instance* s : g.all("Solid"))
+            if (s->sprite_index == g.spriteNumber(mask)) shaped.push_back(s);
+        ASSERT_EQ(shaped.size(), 1u);
+        ASSERT_NE(shaped[0]->maskPoly(), nullptr) << "its shape is drawn in the room file";
+        EXPECT_FALSE(shaped[0]->visible) << "the tiles show it";
+        // the avatar stops somewhere inside its bounds: the shape is a wall
+        const gd::Rect b = shaped[0]->bbox();
+        int blocked = 0;
+        for (double y = b.top + 2; y < b.bottom; y += 4)
+            for (double x = b.left + 2; x < b.right; x += 4) blocked += p->wallAt(x, y);
+        EXPECT_GT(blocked, 0);
+    }
+}
+
 TEST(worldChecks, TheSavePointAnimatesAtAFifthOfAFramePerUpdate) {
     gd::test::TestGame t{noStart()};
     startInLobby(t);
