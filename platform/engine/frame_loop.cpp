@@ -17,19 +17,22 @@ void FrameLoop::start() {
 
 std::vector<Instance*> FrameLoop::collectOrder(bool includeNew) const {
     const InstanceStore& store = game_.instanceStore();
-    std::vector<Instance*> out;
+    std::vector<Instance*> out, early, late;  // early, late: the few kinds with a priority
     out.reserve(store.list().size());
-    bool anyPriority = false;
     for (const auto& i : store.list()) {
         if (!i->alive_ || !i->active_) continue;
         if (!includeNew && i->bornFrame_ > frame_) continue;
-        out.push_back(i.get());
-        anyPriority |= i->kind_->priority != 0;
+        const int p = i->kind_->priority;
+        (p < 0 ? early : p > 0 ? late : out).push_back(i.get());
     }
-    if (anyPriority)
-        std::stable_sort(out.begin(), out.end(),
-                         [](Instance* a, Instance* b) { return a->kind_->priority < b->kind_->priority; });
-    return out;
+    if (early.empty() && late.empty()) return out;
+    // As a stable sort by priority would order them, sorting only the few.
+    auto byPriority = [](Instance* a, Instance* b) { return a->kind_->priority < b->kind_->priority; };
+    std::stable_sort(early.begin(), early.end(), byPriority);
+    std::stable_sort(late.begin(), late.end(), byPriority);
+    early.insert(early.end(), out.begin(), out.end());
+    early.insert(early.end(), late.begin(), late.end());
+    return early;
 }
 
 std::vector<Instance*> FrameLoop::updateOrder(bool includeNew) const {
@@ -47,13 +50,6 @@ const std::vector<Instance*>& FrameLoop::phaseOrder() {
     return orderCache_;
 }
 
-namespace {
-// Larger depth first, creation order among equals; most frames are already in order.
-void sortByDepth(std::vector<Instance*>& order) {
-    auto deeper = [](Instance* a, Instance* b) { return a->depth > b->depth; };
-    if (!std::is_sorted(order.begin(), order.end(), deeper)) std::stable_sort(order.begin(), order.end(), deeper);
-}
-}  // namespace
 
 template <void (Instance::*Handler)()> void FrameLoop::runPhase() {
     for (Instance* i : phaseOrder())
@@ -196,17 +192,29 @@ namespace {
 bool shown(const Instance& i) { return i.active() && i.visible; }
 }  // namespace
 
-// Visible, active instances by depth, gathered again for each pass: a draw handler may
-// hide, move or free one.
+// Larger depth first, creation order among equals; most frames are already in order. A
+// draw handler may hide, move or free an instance, so each pass looks again and each draw
+// asks shown() at the time.
+const std::vector<Instance*>& FrameLoop::drawOrder() {
+    const InstanceStore& store = game_.instanceStore();
+    if (drawStamp_ != store.version()) {
+        drawOrder_.clear();
+        for (const auto& i : store.list())
+            if (i->alive_) drawOrder_.push_back(i.get());
+        drawStamp_ = store.version();
+    }
+    auto before = [](const Instance* a, const Instance* b) {
+        return a->depth != b->depth ? a->depth > b->depth : a->seq_ < b->seq_;
+    };
+    if (!std::is_sorted(drawOrder_.begin(), drawOrder_.end(), before)) std::sort(drawOrder_.begin(), drawOrder_.end(), before);
+    return drawOrder_;
+}
+
 void FrameLoop::drawViews() {
     Rooms& rooms = game_.rooms();
     DrawState& draw = game_.draw_;
     const std::vector<TileRect>& tiles = rooms.tiles();
-    std::vector<Instance*>& order = drawOrder_;
-    order.clear();
-    for (const auto& i : game_.instanceStore().list())
-        if (shown(*i)) order.push_back(i.get());
-    sortByDepth(order);
+    const std::vector<Instance*>& order = drawOrder();
     bool anyView = rooms.view(0).enabled || rooms.view(1).enabled;
     for (int v = 0; v < 2; ++v) {
         if (anyView && !rooms.view(v).enabled) continue;
@@ -236,11 +244,7 @@ void FrameLoop::drawViews() {
 }
 
 void FrameLoop::drawOverlay() {
-    std::vector<Instance*>& order = drawOrder_;
-    order.clear();
-    for (const auto& i : game_.instanceStore().list())
-        if (shown(*i)) order.push_back(i.get());
-    sortByDepth(order);
+    const std::vector<Instance*>& order = drawOrder();
     game_.draw_.view = -1;
     for (Instance* i : order)
         if (shown(*i)) i->onDrawGui();

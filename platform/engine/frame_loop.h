@@ -62,7 +62,12 @@ private:
     double realFps_ = 0;
     long long orderStamp_ = -1, orderFrame_ = -1;
     std::vector<Instance*> orderCache_;
-    std::vector<Instance*> drawOrder_;  // the draw passes' list, kept to spare its allocation
+    // The draw passes' order: every live instance, deepest first and by creation among
+    // equals. Kept between frames and gathered again only when instances come or go, since
+    // depths rarely change.
+    std::vector<Instance*> drawOrder_;
+    long long drawStamp_ = -1;
+    const std::vector<Instance*>& drawOrder();
 };
 
 }  // namespace gd

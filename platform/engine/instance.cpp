@@ -111,6 +111,7 @@ void Instance::computeMask() const {
     m.angle = image_angle;
     m.shape = maskShape_.get();
     m.has = false;
+    m.reach = 0;
     m.box = Rect{};
     m.poly.clear();
     double l, t, r, b;
@@ -136,6 +137,10 @@ void Instance::computeMask() const {
     m.has = true;
     if (maskShape_ && maskShape_->isPoly())
         for (const auto& [px, py] : maskShape_->poly) m.poly.emplace_back(px * image_xscale, py * image_yscale);
+    const double rx = std::max(std::fabs(l), std::fabs(r)) * std::fabs(image_xscale);
+    const double ry = std::max(std::fabs(t), std::fabs(b)) * std::fabs(image_yscale);
+    m.reach = std::hypot(rx, ry);
+    for (const auto& [px, py] : m.poly) m.reach = std::max(m.reach, std::hypot(px, py));
     if (image_angle != 0 && std::fmod(image_angle, 360.0) != 0) turnMask(l, t, r, b);
 }
 

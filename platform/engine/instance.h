@@ -100,8 +100,24 @@ public:
     // polygon whose bounds are the box; at a right angle it stays a box.
     bool hasMask() const {
         if (mask_index == kNoMask) return false;
-        refreshMask();
-        return maskCache_.has;
+        const MaskCache& m = maskCache_;  // neither scale nor angle decides whether there is one
+        if (m.sprite != sprite_index || m.mask != mask_index || m.shape != maskShape_.get()) computeMask();
+        return m.has;
+    }
+    // A box at (px, py) that holds the mask at any angle: the exact box when it is known for
+    // the current angle (true), else the square around the circle the turning mask sweeps
+    // (false), so a query can skip turning a spinning mask that meets nothing. Needs a mask.
+    bool reachBox(double px, double py, Rect& out) const {
+        const MaskCache& m = maskCache_;
+        if (m.sprite != sprite_index || m.mask != mask_index || m.xs != image_xscale || m.ys != image_yscale ||
+            m.shape != maskShape_.get())
+            computeMask();
+        if (m.angle == image_angle) {
+            out = Rect{px + m.box.left, py + m.box.top, px + m.box.right, py + m.box.bottom};
+            return true;
+        }
+        out = Rect{px - m.reach, py - m.reach, px + m.reach, py + m.reach};
+        return false;
     }
     Rect bbox() const { return bboxAt(x, y); }
     Rect bboxAt(double px, double py) const {
@@ -181,6 +197,7 @@ private:
         bool has = false;
         Rect box;  // relative to the position, inclusive edges
         std::vector<std::pair<double, double>> poly;  // empty: the box is the mask
+        double reach = 0;  // the farthest point of the mask from the origin, at any angle
     };
     void refreshMask() const {
         const MaskCache& m = maskCache_;

@@ -312,10 +312,18 @@ Instance* InstanceStore::collisionRect(double l, double t, double r, double b, s
 
 Instance* InstanceStore::meetingAt(const Instance& self, double x, double y, std::string_view kindName) const {
     if (!self.hasMask()) return nullptr;
-    Rect box = self.bboxAt(x, y);
-    bool poly = self.polygonMask();
-    return queryKind(kindName, box, &self, [&](const Instance& i) {
-        return (!poly && !i.polygonMask()) || collide::instances(self, x, y, i);
+    Rect area;
+    if (self.reachBox(x, y, area)) {
+        bool poly = self.polygonMask();
+        return queryKind(kindName, area, &self, [&](const Instance& i) {
+            return (!poly && !i.polygonMask()) || collide::instances(self, x, y, i);
+        });
+    }
+    // A mask turned since it was last worked out is turned only when something is near.
+    return queryKind(kindName, area, &self, [&](const Instance& i) {
+        Rect own = self.bboxAt(x, y), other;
+        if (!i.maskBox(other) || !own.overlaps(other)) return false;
+        return (!self.polygonMask() && !i.polygonMask()) || collide::instances(self, x, y, i);
     });
 }
 

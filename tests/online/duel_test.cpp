@@ -297,7 +297,7 @@ TEST_F(onlineDuel, ATurnSentBeforeTheOtherSideArrivedIsKeptAndForgedMessagesAreI
     host->t->run(2);
     ASSERT_TRUE(runHost([&] { return host->g().exists("PlayerAttack"); }));
     host->t->press("Z");
-    ASSERT_TRUE(runHost([&] { return opp(*host)->pvpState == DuelTheirMove; }));
+    ASSERT_TRUE(runHost([&] { return state(*host) == DuelTheirMove; }));  // the opponent may be missing for a frame
     EXPECT_FALSE(opp(*guest));
     expectTurnPassed(*host, *guest);
 
