@@ -17,6 +17,11 @@ public:
     // taken over; `tookOver` then says so, and the caller tells that node to drop the player.
     virtual bool claim(std::int64_t account, bool& tookOver) = 0;
     virtual void release(std::int64_t account) = 0;
+    // A login attempt against `key` (a name and an address), counted across the nodes before
+    // it is hashed: false, and not counted, when `perMinute` were made within the last minute.
+    // A successful login takes its attempt back.
+    virtual bool attempt(const std::string& key, int perMinute) = 0;
+    virtual void undoAttempt(const std::string& key) = 0;
     // Every second: renews this node's heartbeat and gives those of `mine` this node no
     // longer holds (taken over while it was away), which the caller drops.
     virtual std::vector<std::int64_t> heartbeat(const std::vector<std::int64_t>& mine) = 0;
@@ -29,6 +34,8 @@ public:
         return true;
     }
     void release(std::int64_t) override {}
+    bool attempt(const std::string&, int) override { return true; }   // the node's own window decides
+    void undoAttempt(const std::string&) override {}
     std::vector<std::int64_t> heartbeat(const std::vector<std::int64_t>&) override { return {}; }
 };
 

@@ -72,6 +72,26 @@ public:
         });
     }
 
+    bool attempt(const std::string& key, int perMinute) override {
+        return run([&](pqxx::work& w) {
+            // Attempts at once on several nodes take turns, so they cannot all pass the count.
+            w.exec_params("SELECT pg_advisory_xact_lock(hashtext($1))", key);
+            auto n = w.exec_params("SELECT COUNT(*) FROM login_failures WHERE key=$1 AND at > now() - interval '1 minute'",
+                                   key)[0][0]
+                         .as<int>();
+            if (n >= perMinute) return false;
+            w.exec_params("INSERT INTO login_failures(key, at) VALUES($1, clock_timestamp())", key);
+            return true;
+        });
+    }
+    void undoAttempt(const std::string& key) override {
+        run([&](pqxx::work& w) {
+            w.exec_params("DELETE FROM login_failures WHERE ctid = (SELECT ctid FROM login_failures WHERE key=$1 "
+                          "ORDER BY at DESC LIMIT 1)",
+                          key);
+        });
+    }
+
     std::vector<std::int64_t> heartbeat(const std::vector<std::int64_t>& mine) override {
         std::string ids = "{";
         for (std::size_t i = 0; i < mine.size(); ++i) {
@@ -81,6 +101,7 @@ public:
         ids += '}';
         return run([&](pqxx::work& w) {
             w.exec_params("UPDATE nodes SET heartbeat=now() WHERE name=$1 AND epoch=$2", node_, epoch_);
+            w.exec("DELETE FROM login_failures WHERE at < now() - interval '1 minute'");
             // A release that failed while the database was away is made good here.
             w.exec_params("DELETE FROM presence WHERE node=$1 AND epoch=$2 AND NOT account = ANY($3::bigint[])", node_,
                           epoch_, ids);

@@ -130,7 +130,8 @@ void Server::Impl::on(Client& c, std::optional<std::int64_t> id, service::LoginM
     if (!validUserName(name)) return loginResult(c, id, lc::InvalidName, "invalid name");
     if (tooManyRequests(c, id)) return;
     std::string key = pairKey(name, c.address);
-    if (tooManyFailures(key)) {
+    // The other nodes' attempts count too: the directory's window holds all of them.
+    if (tooManyFailures(key) || !directory->attempt(key, cfg.loginFailuresPerMinute)) {
         loginFailed(c, "login refused for " + name + " from " + c.address + ": code 14");
         return loginResult(c, id, lc::TooManyAttempts, "too many attempts");
     }
@@ -194,6 +195,7 @@ void Server::Impl::finishLogin(std::uint64_t conn, std::optional<std::int64_t> r
         return loginResult(c, reqId, lc::WrongPassword, "wrong password");
     }
     throttle.attempts.undoLast(failureKey);
+    directory->undoAttempt(failureKey);
     if (!hashed.empty()) {
         throttle.attempts.undoLast(addressKey(c.address));
         throttle.attempts.undoLast(accountKey(acct.name));
@@ -241,7 +243,8 @@ void Server::Impl::on(Client& c, std::optional<std::int64_t> id, service::Resume
     if (!validUserName(name)) return loginResult(c, id, lc::InvalidName, "invalid name");
     if (tooManyRequests(c, id)) return;
     std::string key = pairKey(name, c.address);
-    if (tooManyFailures(key)) return loginResult(c, id, lc::TooManyAttempts, "too many attempts");
+    if (tooManyFailures(key) || !directory->attempt(key, cfg.loginFailuresPerMinute))
+        return loginResult(c, id, lc::TooManyAttempts, "too many attempts");
     throttle.attempts.add(key, Clock::now());
     auto acct = storage->accountByName(name);
     auto owner = storage->tokenAccount(tokenHash(m.token), nowUnix());

@@ -97,8 +97,13 @@ public:
             throw std::runtime_error("cannot open database " + path + ": " + err);
         }
         sqlite3_busy_timeout(db_, 5000);
-        exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL; PRAGMA foreign_keys=ON;");
-        migrate();
+        try {
+            exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL; PRAGMA foreign_keys=ON;");
+            migrate();
+        } catch (...) {
+            sqlite3_close(db_);   // no destructor runs for a constructor that throws
+            throw;
+        }
     }
     ~SqliteStorage() override { sqlite3_close(db_); }
 

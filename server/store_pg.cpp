@@ -46,6 +46,10 @@ const char* const kPgMigrations[] = {
        CREATE TABLE presence(account BIGINT PRIMARY KEY, node TEXT NOT NULL, epoch BIGINT NOT NULL,
          since TIMESTAMPTZ NOT NULL DEFAULT now());
        CREATE INDEX presence_node ON presence(node);)",
+    // Login attempts by name and address, counted across the nodes.
+    R"(CREATE TABLE login_failures(key TEXT NOT NULL, at TIMESTAMPTZ NOT NULL);
+       CREATE INDEX login_failures_key ON login_failures(key, at);
+       CREATE INDEX login_failures_at ON login_failures(at);)",
 };
 
 constexpr const char* kAccountColumns = "id,name,COALESCE(email,''),hash,admin,logins,created,COALESCE(last_login,0)";

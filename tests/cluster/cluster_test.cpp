@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 #include <pqxx/pqxx>
 
+#include <map>
+#include <set>
+
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <netinet/in.h>
@@ -95,10 +98,10 @@ protected:
         }
         return p;
     }
-    int login(Player& p, const std::string& name) {
+    int login(Player& p, const std::string& name, const std::string& password = "secret99") {
         std::size_t before = p.heard.size();
         p.client.setLoginUsername(name);
-        p.client.setLoginPassword("secret99");
+        p.client.setLoginPassword(password);
         p.client.login();
         int code = -100;
         until([&] {
@@ -208,6 +211,17 @@ TEST_F(ClusterTest, AnAccountIsLoggedInOnceAcrossTheNodes) {
     } catch (const std::exception& ex) {
         EXPECT_NE(std::string(ex.what()).find("--node-name"), std::string::npos) << ex.what();
     }
+}
+
+TEST_F(ClusterTest, FailedLoginsSpreadOverTheNodesLockOutAsOnOne) {
+    auto tune = [](ServerConfig& c) { c.loginFailuresPerMinute = 10; };
+    Server* n[] = {&node("a", tune), &node("b", tune), &node("c", tune)};
+    user("alice");
+    Player* p[] = {&connectTo(n[0]->port()), &connectTo(n[1]->port()), &connectTo(n[2]->port())};
+    for (int i = 0; i < 10; ++i) EXPECT_EQ(login(*p[i % 3], "alice", "wrong-guess"), 3) << i;
+    for (auto* player : p) EXPECT_EQ(login(*player, "alice"), 14);   // even with the right password
+    Player& elsewhere = connectTo(n[1]->port(), "127.0.0.9");
+    EXPECT_EQ(login(elsewhere, "alice"), 0);   // the lock-out is the guesser's own
 }
 
 // The rows of a node that went quiet (killed, or stopped for longer than 5 s), written as
@@ -329,6 +343,32 @@ TEST_F(ClusterTest, BehindHaproxyANodeCountsTheClientsOwnAddress) {
     Server& b = node("b");
     EXPECT_NE(exchange(b.port(), get).find("200 OK"), std::string::npos);
     EXPECT_EQ(exchange(b.port(), proxyHeader("\x21", 0x11, v4) + get).find("200 OK"), std::string::npos);
+}
+
+// PostgreSQL restarted under a node: a write answered ok is stored, one refused is not, the
+// node serves on, and logins work again once the database is back.
+TEST_F(ClusterTest, ARestartOfTheDatabaseRefusesWhatItCannotSaveAndThenServesAgain) {
+    Server& a = node("a");
+    Player& alice = online(a, "alice");
+    user("bobby");
+    ASSERT_TRUE(gPg->restart());
+    std::map<std::string, bool> saved;   // key -> answered ok
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::chrono::steady_clock::now() < end && (saved.empty() || !std::prev(saved.end())->second)) {
+        std::string key = "w" + std::to_string(100 + saved.size());
+        alice.client.playerStoreWrite("s", key, Val{1.0});
+        ASSERT_TRUE(until([&] { return alice.client.unsavedWrites() == 0; }));
+        saved[key] = alice.client.playerStoreExists("s", key);   // a refused write leaves the cache
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ASSERT_TRUE(std::prev(saved.end())->second) << "no write was saved after the restart";
+    Player& bobby = connect(a);
+    int code = -1;
+    EXPECT_TRUE(until([&] { return (code = login(bobby, "bobby")) == 0; }, 5)) << code;
+    EXPECT_TRUE(alice.client.isConnected());
+    std::set<std::string> stored;
+    for (auto& e : server::openStorage(database)->playerStore(alice.client.selfId())) stored.insert(e.key);
+    for (const auto& [key, ok] : saved) EXPECT_EQ(stored.count(key), ok ? 1u : 0u) << key;
 }
 
 TEST_F(ClusterTest, MalformedMessagesOnClusterSubjectsAreDroppedAndCounted) {
