@@ -6,6 +6,7 @@
 #include <map>
 #include <set>
 #include <cmath>
+#include <tuple>
 #include <vector>
 
 #include "platform/engine/assets.h"
@@ -305,4 +306,35 @@ TEST(SpriteArt, ASkinIsOneCharacterInEveryDirectionAndItsDances) {
     }
     EXPECT_GT(checked, 100);
     EXPECT_GT(coats.size(), 60u) << "skins differ in colours";
+}
+
+TEST(SpriteArt, AHeartTypeIsItsOwnShapeAndTakesTheTint) {
+    gd::art::Sources src;
+    src.assets = &assets();
+    src.load(gd::defaultDataDir());
+    auto frame = [&](const char* name, int f) {
+        const gd::SpriteInfo* s = assets().sprites.byName(name);
+        if (!s) throw std::runtime_error(std::string(name) + " is not in the manifest");
+        return gd::art::drawFrame(*s, f, &src);
+    };
+    auto turnedOver = [](const gd::art::Image& im) {
+        gd::art::Image out = im;
+        for (int y = 0; y < im.h; ++y)
+            for (int x = 0; x < im.w; ++x) out.px[static_cast<size_t>(y) * im.w + x] = im.at(x, im.h - 1 - y);
+        return out;
+    };
+    // {sprite, frame of a monster's heart, frame of a human's}
+    const std::tuple<const char*, int, int> hearts[] = {
+        {"sprHeartMenu", 0, 1}, {"spr_384", 0, 1}, {"sprHeartOverworld", 1, 0}};
+    for (const auto& [name, monster, human] : hearts) {
+        const auto m = frame(name, monster), h = frame(name, human);
+        EXPECT_GT(opaqueCount(h), 20) << name;
+        EXPECT_EQ(m.px, turnedOver(h).px) << name << ": a monster's heart is the human one turned over";
+        // tinted by the name colour: only greys, or a blue name would turn a red heart black
+        for (auto p : h.px) {
+            if (!(p >> 24)) continue;
+            EXPECT_TRUE((p & 0xff) == ((p >> 8) & 0xff) && (p & 0xff) == ((p >> 16) & 0xff)) << name;
+        }
+    }
+    EXPECT_NE(frame("sprHeart", 0).px, frame("sprHeart", 1).px) << "the battle heart breaks";
 }

@@ -617,7 +617,11 @@ void Sources::load(const std::string& dataDir) {
     std::sort(files.begin(), files.end());
     for (const std::string& file : files) {
         const nlohmann::json d = readJson(file);
-        for (const auto& item : d.at("drawings")) drawings[item.at("sprite").get<std::string>()] = item;
+        for (const auto& item : d.at("drawings")) {
+            const std::string name = item.at("sprite").get<std::string>();
+            // one source per picture: a second drawing would silently win by file order
+            if (!drawings.emplace(name, item).second) throw std::runtime_error(file + ": " + name + " is drawn in two sources");
+        }
     }
 }
 
