@@ -56,6 +56,8 @@ public:
     void openAudio(Game& game);  // sdl_audio.cpp
     // The last presented canvas, at canvas size.
     bool saveScreenshot(const std::string& bmpPath);
+    // Whether the sheets hold a picture for the sprite (false before the first frame is drawn).
+    bool hasPicture(int sprite) const;
     bool audioOpen() const { return audioDev_ != 0; }
     int windowScale() const { return scale_; }
     const char* rendererName() const;

@@ -97,6 +97,11 @@ void SdlBackend::present(Game& game, const std::vector<DrawCmd>& cmds) {
     SDL_RenderPresent(renderer_);
 }
 
+bool SdlBackend::hasPicture(int sprite) const {
+    const std::vector<SheetFrame>* fr = sheets_ ? sheets_->find(sprite) : nullptr;
+    return fr && !fr->empty();
+}
+
 void SdlBackend::drawSpriteFrame(int sprite, int frame, int srcL, int srcT, int srcW, int srcH, double x, double y,
                                  double ox, double oy, double sx, double sy, double angle, Colour col, double alpha) {
     if (!sheets_) return;

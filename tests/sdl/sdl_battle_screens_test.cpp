@@ -10,6 +10,7 @@
 #include <string>
 
 #include "app/game_setup.h"
+#include "battle/BattleWindowCont.h"
 #include "battle/PlayerAttackCont.h"
 #include "battle/PlayerHeart.h"
 #include "battle/PlayerMenuCont.h"
@@ -151,6 +152,17 @@ TEST(SdlBattleScreens, EachPhaseOfTheBattleDrawsAndIsSaved) {
         heart->y = 320;
         shot("6_heart_mode_" + std::to_string(mode), 3);
     }
+    // The box shrunk for an attack, the heart inside it in view 1.
+    auto* box = dynamic_cast<BattleWindowCont*>(game.create("BattleWindowCont"));
+    ASSERT_NE(box, nullptr);
+    box->targetWidth = box->targetHeight = 150;
+    box->state = BoxToAttack;
+    heart->currentState = ModeFree;
+    heart->active = 1;
+    heart->x = 320;
+    heart->y = 320;
+    shot("6_box", 30);
+    heart->active = 0;
     damage_player(game, 3);
     shot("7_hurt", 2);
     game.global("lastAction") = "spare";

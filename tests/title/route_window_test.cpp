@@ -3,6 +3,7 @@
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <algorithm>
@@ -65,6 +66,31 @@ int redPixelsIn(const std::string& path, int l, int t, int r, int b, int& w, int
     return red;
 }
 
+// What a screen drew in its last frame that a player would miss: a text of the screen
+// overlay that runs past its edges, or a sprite the sheets have no picture for (sprites
+// whose look is "none" draw nothing by design).
+void expectDrawnWithinTheScreen(gd::Game& game, const gd::SdlBackend& sdl, const std::string& screen) {
+    const double W = game.overlayWidth(), H = game.overlayHeight();
+    for (const gd::DrawCmd& c : game.drawList()) {
+        if (c.op == gd::DrawOp::Text && c.view == -1) {
+            const double w = game.textWidth(c.text, c.asset) * std::fabs(c.xscale);
+            const double h = game.textHeight(c.text, c.asset) * std::fabs(c.yscale);
+            const double l = c.halign == gd::HAlign::Left ? c.x : c.halign == gd::HAlign::Center ? c.x - w / 2 : c.x - w;
+            const double t = c.valign == gd::VAlign::Top ? c.y : c.valign == gd::VAlign::Middle ? c.y - h / 2 : c.y - h;
+            constexpr double kOutline = 1;  // an outlined text's shadow copies lie one pixel beside it
+            EXPECT_TRUE(c.angle != 0 || (l >= -kOutline && t >= -kOutline && l + w <= W + kOutline && t + h <= H + kOutline))
+                << screen << ": \"" << c.text << "\" lies at " << l << "," << t << " size " << w << "x" << h;
+        }
+        if (c.op == gd::DrawOp::Sprite || c.op == gd::DrawOp::SpriteStretched || c.op == gd::DrawOp::Tiles ||
+            c.op == gd::DrawOp::Background) {
+            const gd::SpriteInfo* s = game.sprite(c.asset);
+            if (s && s->look != "none") {
+                EXPECT_TRUE(sdl.hasPicture(c.asset)) << screen << ": " << s->name << " has no picture";
+            }
+        }
+    }
+}
+
 TEST(RouteWindow, NewPlayerRegistersLogsInAndWalksInTheHub) {
     [[maybe_unused]] LibrariesMayLeak lsan;
     gd::test::XDisplay display;
@@ -114,6 +140,7 @@ TEST(RouteWindow, NewPlayerRegistersLogsInAndWalksInTheHub) {
             const std::string path = (shots / (std::string(name) + ".bmp")).string();
             EXPECT_TRUE(sdl->saveScreenshot(path));
             EXPECT_GT(litPixels(path), 500) << name << " is blank";
+            expectDrawnWithinTheScreen(game, *sdl, name);
         };
         auto inRoom = [&](const char* name) { return [&, name] { return game.roomIndex() == room(name); }; };
 
