@@ -14,6 +14,7 @@
 #include "battle/bullets.h"
 #include "battle/battle.h"
 #include "battle/combat_room.h"
+#include "battle/vapor.h"
 #include "battle/register_battle_player.h"
 #include "battle/monster_table.h"
 #include "battle/monsters/monsters.h"
@@ -38,6 +39,7 @@ void register_battle(gd::Game& game) {
     register_monster_classes(game);
     register_bullet_table(game);
     register_monster_table(game);
+    register_vapor(game);
     register_combat_controller(game);
     register_attack_patterns(game);
     register_player_enemy(game);

@@ -9,7 +9,7 @@
 namespace gd {
 
 // Tiles: one frame repeated over the rectangle x, y, x2 (width), y2 (height), placed by its top-left.
-enum class DrawOp { Sprite, SpriteStretched, Rect, RoundRect, Line, Text, Background, Clear, Tiles };
+enum class DrawOp { Sprite, SpritePart, SpriteStretched, Rect, RoundRect, Line, Text, Background, Clear, Tiles };
 
 struct DrawCmd {
     DrawOp op = DrawOp::Sprite;
@@ -18,6 +18,7 @@ struct DrawCmd {
     int frame = 0;
     double x = 0, y = 0, x2 = 0, y2 = 0;  // x2,y2: rectangle corner, line end, stretch size
     double xscale = 1, yscale = 1, angle = 0;
+    int partLeft = 0, partTop = 0, partW = 0, partH = 0;  // SpritePart: the part of the frame
     Colour colour = kWhite;
     double alpha = 1;
     bool outline = false;

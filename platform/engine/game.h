@@ -224,6 +224,9 @@ public:
     void drawSprite(int sprite, double frame, double x, double y);
     void drawSpriteExt(int sprite, double frame, double x, double y, double xs, double ys, double angle,
                        Colour c, double alpha);
+    // The part of a frame from (left, top), w x h image pixels, its top-left corner at (x, y).
+    void drawSpritePart(int sprite, double frame, int left, int top, int w, int h, double x, double y, double xs = 1,
+                        double ys = 1, Colour c = kWhite, double alpha = 1);
     void drawSpriteStretched(int sprite, double frame, double x, double y, double w, double h,
                              Colour c = kWhite, double alpha = 1);
     void drawRect(double x1, double y1, double x2, double y2, bool outline);

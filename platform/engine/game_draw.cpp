@@ -9,6 +9,7 @@ namespace gd {
 const char* drawOpName(DrawOp op) {
     switch (op) {
         case DrawOp::Sprite: return "sprite";
+        case DrawOp::SpritePart: return "sprite_part";
         case DrawOp::SpriteStretched: return "sprite_stretched";
         case DrawOp::Rect: return "rect";
         case DrawOp::RoundRect: return "roundrect";
@@ -65,6 +66,28 @@ void Game::drawSpriteInfo(const SpriteInfo* s, double frame, double x, double y,
     d->xscale = xs;
     d->yscale = ys;
     d->angle = angle;
+    d->colour = c;
+    d->alpha = alpha;
+}
+
+void Game::drawSpritePart(int spr, double frame, int left, int top, int w, int h, double x, double y, double xs,
+                          double ys, Colour c, double alpha) {
+    const SpriteInfo* s = sprite(spr);
+    if (!s || w <= 0 || h <= 0) return;
+    DrawCmd* d = newDraw();
+    if (!d) return;
+    d->op = DrawOp::SpritePart;
+    d->asset = s->number;
+    d->frame = (frame >= 0 ? static_cast<int>(frame) : static_cast<int>(std::floor(frame))) % s->frames;
+    if (d->frame < 0) d->frame += s->frames;
+    d->partLeft = std::clamp(left, 0, s->width);
+    d->partTop = std::clamp(top, 0, s->height);
+    d->partW = std::min(w, s->width - d->partLeft);
+    d->partH = std::min(h, s->height - d->partTop);
+    d->x = x;
+    d->y = y;
+    d->xscale = xs;
+    d->yscale = ys;
     d->colour = c;
     d->alpha = alpha;
 }

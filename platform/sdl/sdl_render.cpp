@@ -151,6 +151,10 @@ void SdlBackend::drawCmd(Game& game, const DrawCmd& c, const Xform& t) {
                         c.xscale * t.kx, c.yscale * t.ky, c.angle, c.colour, c.alpha);
         return;
     }
+    case DrawOp::SpritePart:
+        drawSpriteFrame(c.asset, c.frame, c.partLeft, c.partTop, c.partW, c.partH, t.cx(c.x), t.cy(c.y), 0, 0,
+                        c.xscale * t.kx, c.yscale * t.ky, 0, c.colour, c.alpha);
+        return;
     case DrawOp::SpriteStretched: {
         const SpriteInfo* s = game.sprite(c.asset);
         if (!s || s->width <= 0 || s->height <= 0) return;
