@@ -1,5 +1,8 @@
 #include "battle/PlayerEnemy.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "battle/BattleWindowCont.h"
 #include "battle/TurnCont.h"
 #include "battle/battle_texts.h"
@@ -25,6 +28,12 @@ constexpr double kLineWidth = 400;
 const char* const kTalkText = "Please don't type any kind of#bad words here.[w:15]#Thank you.";
 
 std::int64_t as_id(double v) { return static_cast<std::int64_t>(v); }
+
+// A peer's published number as a whole number in lo..hi (0 when it is not a number).
+int peer_int(gd::Game& g, double id, const char* key, int lo, int hi) {
+    const double v = svc_other_get_real(g, as_id(id), key);
+    return std::isfinite(v) ? static_cast<int>(std::clamp(v, static_cast<double>(lo), static_cast<double>(hi))) : 0;
+}
 
 // The duel pattern of a skin; a skin with no row (or an unknown one) plays the default
 // skin's, so an attack phase always runs a duel pattern that ends the turn.
@@ -169,7 +178,7 @@ void PlayerEnemy::onDrawGuiEnd() {
     g.setColour(c);
     g.setFont("bit_thin");
     const std::int64_t id = as_id(PlayerID);
-    const double nameColour = svc_other_get_real(g, id, "name_color");
+    const int nameColour = peer_int(g, PlayerID, "name_color", 0, 0xFFFFFF);
     const gd::Colour tint = nameColour != 0 ? static_cast<gd::Colour>(nameColour) : gd::kWhite;
     const double line = g.textHeight("A");
     const std::string level = gd::Value(svc_other_get_real(g, id, "Level")).str();
@@ -190,8 +199,8 @@ void PlayerOtherHeart::onCreate() {
 void PlayerOtherHeart::onStep() {
     gd::Game& g = game();
     PlayerID = player_id;
-    active = static_cast<int>(svc_other_get_real(g, as_id(PlayerID), "soul_active"));
-    PVPactive = static_cast<int>(svc_other_get_real(g, as_id(PlayerID), "pvp_active"));
+    active = peer_int(g, PlayerID, "soul_active", -1000000, 1000000);
+    PVPactive = peer_int(g, PlayerID, "pvp_active", -1000000, 1000000);
 }
 
 // Only the actor sees the defender's heart, at half opacity inside the box.
