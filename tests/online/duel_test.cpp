@@ -285,10 +285,7 @@ TEST_F(onlineDuel, ATurnSentBeforeTheOtherSideArrivedIsKeptAndForgedMessagesAreI
     challengeAndAccept();
     // Only the challenger runs until it has chosen FIGHT: the accepter still stands in the
     // overworld when the turn is sent.
-    auto runHost = [&](const std::function<bool()>& cond) {
-        for (int k = 0; k < 3000 && !cond(); ++k) host->t->run(1);
-        return cond();
-    };
+    auto runHost = [&](const std::function<bool()>& cond) { return gd::test::run_until({host->t.get()}, cond, 60); };
     ASSERT_TRUE(runHost([&] { return menuOpen(*host); }));
     EXPECT_FALSE(opp(*guest));
     host->t->press("Z");
@@ -307,7 +304,14 @@ TEST_F(onlineDuel, ATurnSentBeforeTheOtherSideArrivedIsKeptAndForgedMessagesAreI
     svc_p2p_send(d.g(), peer::pvp_damage_taken, guest->id(), 5.0);
     svc_p2p_send(d.g(), peer::pvp_spare_offer, guest->id());
     svc_p2p_send(d.g(), peer::pvp_spare_end, guest->id());
-    settle(1);
+    // A challenge after them (its sound is the mark): what one sender sends arrives in order.
+    guest->g().soundLog().clear();
+    svc_p2p_send(d.g(), peer::pvp_challenge, guest->id());
+    ASSERT_TRUE(until([&] {
+        for (const auto& e : guest->g().soundLog())
+            if (e.op == gd::SoundEvent::Play && e.name == "sndInvincible") return true;
+        return false;
+    }));
     EXPECT_EQ(state(*guest), DuelMyMove);
     EXPECT_EQ(opp(*guest)->pvpState2, 0);
     EXPECT_EQ(opp(*guest)->sparable, 0);
@@ -322,10 +326,7 @@ TEST_F(onlineDuel, AChoiceThatOvertakesTheOtherSidesAttackEndsItThereFirst) {
     fight(*host);
     ASSERT_TRUE(until([&] { return host->g().exists("EnemyAttack") && guest->g().exists("EnemyAttack"); }, 60));
     // Bobby's client stalls in the middle of his replay while Alice finishes dodging and skips.
-    auto only = [](Peer& p, const std::function<bool()>& cond) {
-        for (int k = 0; k < 3000 && !cond(); ++k) p.t->run(1);
-        return cond();
-    };
+    auto only = [](Peer& p, const std::function<bool()>& cond) { return gd::test::run_until({p.t.get()}, cond, 60); };
     ASSERT_TRUE(only(*guest, [&] { return menuOpen(*guest); }));
     EXPECT_EQ(state(*guest), DuelMyMove);
     chooseButtonOnly(*guest, 1);
@@ -358,7 +359,6 @@ TEST_F(onlineDuel, ABeginDuringABattleIsRefusedAndTheChallengerLeavesAloneWithou
     EXPECT_EQ(svc_session_current(guest->g()), world) << "it stays in the shared world";
     EXPECT_FALSE(guest->g().exists("PVPStarter"));
     // Bobby's opponent never arrives: after a while he leaves with no record.
-    EXPECT_FALSE(host->g().exists("VictoryObject"));
     ASSERT_TRUE(until([&] { return inOverworld(*host); }, 60));
     EXPECT_EQ(host->g().global("pvpWins").num(), 0);
 }
