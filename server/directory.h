@@ -4,6 +4,7 @@
 // refuses a second login there); with PostgreSQL the claims live in the database.
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,11 @@ public:
     // A successful login takes its attempt back.
     virtual bool attempt(const std::string& key, int perMinute) = 0;
     virtual void undoAttempt(const std::string& key) = 0;
+    // Holds a place in an address's registration count while the password hashes: nothing
+    // when the accounts made from there and the places held on live nodes reach `max`.
+    // Release it once the account is made (or not).
+    virtual std::optional<std::int64_t> holdRegistration(const std::string& address, int max) = 0;
+    virtual void releaseRegistration(std::int64_t hold) = 0;
     // Every second: renews this node's heartbeat and gives those of `mine` this node no
     // longer holds (taken over while it was away), which the caller drops.
     virtual std::vector<std::int64_t> heartbeat(const std::vector<std::int64_t>& mine) = 0;
@@ -36,6 +42,8 @@ public:
     void release(std::int64_t) override {}
     bool attempt(const std::string&, int) override { return true; }   // the node's own window decides
     void undoAttempt(const std::string&) override {}
+    std::optional<std::int64_t> holdRegistration(const std::string&, int) override { return 0; }
+    void releaseRegistration(std::int64_t) override {}
     std::vector<std::int64_t> heartbeat(const std::vector<std::int64_t>&) override { return {}; }
 };
 

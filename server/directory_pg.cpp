@@ -92,6 +92,25 @@ public:
         });
     }
 
+    std::optional<std::int64_t> holdRegistration(const std::string& address, int max) override {
+        return run([&](pqxx::work& w) -> std::optional<std::int64_t> {
+            w.exec_params("SELECT pg_advisory_xact_lock(hashtext('registration ' || $1))", address);
+            auto n = w.exec_params(std::string("SELECT (SELECT COUNT(*) FROM accounts WHERE address=$1) + "
+                                               "(SELECT COUNT(*) FROM registration_holds h JOIN nodes n ON n.name=h.node "
+                                               "WHERE h.address=$1 AND n.heartbeat > now() - ") +
+                                       kStale + ")",
+                                   address)[0][0]
+                         .as<long long>();
+            if (n >= max) return std::nullopt;
+            return w.exec_params("INSERT INTO registration_holds(address,node) VALUES($1,$2) RETURNING id", address,
+                                 node_)[0][0]
+                .as<std::int64_t>();
+        });
+    }
+    void releaseRegistration(std::int64_t hold) override {
+        run([&](pqxx::work& w) { w.exec_params("DELETE FROM registration_holds WHERE id=$1", hold); });
+    }
+
     std::vector<std::int64_t> heartbeat(const std::vector<std::int64_t>& mine) override {
         std::string ids = "{";
         for (std::size_t i = 0; i < mine.size(); ++i) {
@@ -102,6 +121,8 @@ public:
         return run([&](pqxx::work& w) {
             w.exec_params("UPDATE nodes SET heartbeat=now() WHERE name=$1 AND epoch=$2", node_, epoch_);
             w.exec("DELETE FROM login_failures WHERE at < now() - interval '1 minute'");
+            // A hold whose release was lost; no hash takes this long.
+            w.exec("DELETE FROM registration_holds WHERE at < now() - interval '10 minutes'");
             // A release that failed while the database was away is made good here.
             w.exec_params("DELETE FROM presence WHERE node=$1 AND epoch=$2 AND NOT account = ANY($3::bigint[])", node_,
                           epoch_, ids);

@@ -286,21 +286,22 @@ void Server::Impl::registerAccount(std::string name, std::string email, std::str
     if (code != rc::Ok) return done(code);
     if (storage->accountByName(name)) return done(rc::NameTaken);
     if (storage->emailTaken(email)) return done(rc::EmailTaken);
-    // Registrations still hashing count too, or a burst would pass the check together.
-    int& hashing = throttle.registrationsHashing[address];
-    if (storage->accountsFromAddress(address) + hashing >= cfg.maxAccountsPerAddress) {
-        if (!hashing) throttle.registrationsHashing.erase(address);
-        return done(rc::TooManyPerAddress);
-    }
-    ++hashing;
-    hashes.push(address, [this, name, email, password = std::move(password), address, done]() mutable {
+    // Registrations still hashing count too, or a burst would pass the check together; the
+    // directory holds their places across the nodes.
+    auto hashingHere = throttle.registrationsHashing.find(address);
+    int hashing = hashingHere == throttle.registrationsHashing.end() ? 0 : hashingHere->second;
+    if (storage->accountsFromAddress(address) + hashing >= cfg.maxAccountsPerAddress) return done(rc::TooManyPerAddress);
+    auto hold = directory->holdRegistration(address, cfg.maxAccountsPerAddress);
+    if (!hold) return done(rc::TooManyPerAddress);
+    ++throttle.registrationsHashing[address];
+    hashes.push(address, [this, name, email, password = std::move(password), address, done, hold = *hold]() mutable {
         std::string hash;
         try {
             hash = hashPassword(password, cfg.hashCost);
         } catch (const std::exception& ex) {
             log(std::string("password hashing failed: ") + ex.what());
         }
-        post([this, name, email, hash, address, done] {
+        post([this, name, email, hash, address, done, hold] {
             auto it = throttle.registrationsHashing.find(address);
             if (it != throttle.registrationsHashing.end() && --it->second <= 0) throttle.registrationsHashing.erase(it);
             int code = 0;
@@ -315,6 +316,11 @@ void Server::Impl::registerAccount(std::string name, std::string email, std::str
                 }
             } catch (const std::exception& ex) {
                 log("error registering " + name + ": " + ex.what());
+            }
+            try {
+                directory->releaseRegistration(hold);
+            } catch (const std::exception& ex) {
+                log("the directory keeps a registration place of " + address + " a while: " + ex.what());
             }
             done(code);
         });

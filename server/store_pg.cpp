@@ -50,6 +50,10 @@ const char* const kPgMigrations[] = {
     R"(CREATE TABLE login_failures(key TEXT NOT NULL, at TIMESTAMPTZ NOT NULL);
        CREATE INDEX login_failures_key ON login_failures(key, at);
        CREATE INDEX login_failures_at ON login_failures(at);)",
+    // Registrations still hashing, per address, on the node that hashes them.
+    R"(CREATE TABLE registration_holds(id BIGSERIAL PRIMARY KEY, address TEXT NOT NULL, node TEXT NOT NULL,
+         at TIMESTAMPTZ NOT NULL DEFAULT now());
+       CREATE INDEX registration_holds_address ON registration_holds(address);)",
 };
 
 constexpr const char* kAccountColumns = "id,name,COALESCE(email,''),hash,admin,logins,created,COALESCE(last_login,0)";

@@ -224,6 +224,35 @@ TEST_F(ClusterTest, FailedLoginsSpreadOverTheNodesLockOutAsOnOne) {
     EXPECT_EQ(login(elsewhere, "alice"), 0);   // the lock-out is the guesser's own
 }
 
+TEST_F(ClusterTest, RegistrationsFromOneAddressSpreadOverTheNodesStopAtItsCount) {
+    auto tune = [](ServerConfig& c) { c.maxAccountsPerAddress = 3; };
+    Server* n[] = {&node("a", tune), &node("b", tune), &node("c", tune)};
+    std::vector<Player*> burst;
+    for (int i = 0; i < 9; ++i) burst.push_back(&connectTo(n[i % 3]->port(), "127.0.0.7"));
+    for (std::size_t i = 0; i < burst.size(); ++i) {
+        std::string name = "newbie" + std::to_string(i), email = name;
+        email += "@example.org";
+        burst[i]->client.registerAccount(name, email, "a-good-pass7", "a-good-pass7");
+    }
+    ASSERT_TRUE(until([&] {
+        for (auto* p : burst)
+            if (!p->count(Kind::RegisterFinished)) return false;
+        return true;
+    }));
+    int made = 0, refused = 0;
+    for (auto* p : burst) {
+        int code = p->last(Kind::RegisterFinished)->code;
+        made += code == service::register_code::Ok;
+        refused += code == service::register_code::TooManyPerAddress;
+    }
+    EXPECT_EQ(made, 3);
+    EXPECT_EQ(refused, 6);
+    Player& other = connectTo(n[1]->port(), "127.0.0.8");
+    other.client.registerAccount("another", "another@example.org", "a-good-pass7", "a-good-pass7");
+    ASSERT_TRUE(until([&] { return other.count(Kind::RegisterFinished) == 1; }));
+    EXPECT_EQ(other.last(Kind::RegisterFinished)->code, service::register_code::Ok);
+}
+
 // The rows of a node that went quiet (killed, or stopped for longer than 5 s), written as
 // that node would have left them.
 TEST_F(ClusterTest, AQuietNodesPlayersAreTakenOverAndItLetsGoWhenBack) {
