@@ -78,6 +78,7 @@ HOUSE_W, HOUSE_H = 200, 120     # the roof overlay's picture covers the whole ho
 # the walls of a style drawn as something other than the group's wall tile
 WALL_LOOK = {"waterfall": "sprDecorWater"}
 PLATFORM_GAP = {"Caldrith": "sprDecorLava", "core": "sprDecorVoid"}
+EDGE_TILE = 4                      # how far a wall's edge tile reaches onto the floor beside it
 
 
 def style_of(name, group):
@@ -943,6 +944,26 @@ class RoomBuilder:
         self.floor_rects, self.wall_look = g.rects_of(FLOOR), g.rects_of(WALL)
         return walls
 
+    def edges(self):
+        """Strips of the group's edge tile along each side where a floor meets a drawn wall, as
+        (frame, [x, y, w, h]): frame 0 a floor below the wall, 1 right of it, 2 left of it, 3 above it."""
+        out = []
+        for w in self.wall_look:
+            for f in self.floor_rects:
+                x0, x1 = max(w[0], f[0]), min(w[2], f[2])
+                y0, y1 = max(w[1], f[1]), min(w[3], f[3])
+                if x1 > x0 and w[3] == f[1]:
+                    out.append((0, [x0, f[1], x1 - x0, min(EDGE_TILE, f[3] - f[1])]))
+                if x1 > x0 and w[1] == f[3]:
+                    d = min(EDGE_TILE, f[3] - f[1])
+                    out.append((3, [x0, f[3] - d, x1 - x0, d]))
+                if y1 > y0 and w[2] == f[0]:
+                    out.append((1, [f[0], y0, min(EDGE_TILE, f[2] - f[0]), y1 - y0]))
+                if y1 > y0 and w[0] == f[2]:
+                    d = min(EDGE_TILE, f[2] - f[0])
+                    out.append((2, [f[2] - d, y0, d, y1 - y0]))
+        return sorted(out, key=lambda e: (e[1][1], e[1][0], e[0]))
+
     def room_json(self):
         group = self.w.area[self.n]["group"]
         tiles = GROUP_TILES[group]
@@ -961,6 +982,8 @@ class RoomBuilder:
             "backgrounds": [{"sprite": "sprNull", "hspeed": 0, "alpha": 1, "tiled": False}, bg],
             "tiles": [{"sprite": "sprTileFloor" + tiles, "frame": 0, "rect": [r[0], r[1], r[2] - r[0], r[3] - r[1]],
                        "depth": 1000000} for r in self.floor_rects] +
+                     [{"sprite": "sprTileEdge" + tiles, "frame": f, "rect": r, "depth": 999500}
+                      for f, r in self.edges()] +
                      [{"sprite": wall, "frame": 0, "rect": [r[0], r[1], r[2] - r[0], r[3] - r[1]],
                        "depth": 999000} for r in self.wall_look] +
                      [{"sprite": sp, "frame": 0, "rect": [r[0], r[1], r[2] - r[0], r[3] - r[1]], "depth": dp}
