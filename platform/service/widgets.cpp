@@ -66,7 +66,7 @@ void ChatBox::draw(Game& g, const Client& c) const {
 namespace {
 constexpr const char* kLabels[RegisterWindow::kFields] = {"User name", "E-mail", "Password", "Password again"};
 constexpr int kPasswordFrom = 2;
-constexpr double kWidth = 300, kRowH = 34, kPad = 12;
+constexpr double kWidth = 300, kRowH = 36, kPad = 12;
 }  // namespace
 
 void RegisterWindow::show(Game& g) {
@@ -144,7 +144,7 @@ void RegisterWindow::draw(Game& g, const WindowTheme& theme) const {
     for (int i = 0; i < kFields; ++i, y += kRowH) {
         g.setFont(theme.smallFont);
         g.drawTextColour(left + kPad, y, kLabels[i], textColour, 1);
-        double fy = y + 12;
+        double fy = y + 14;  // two pixels clear below the label
         g.setColour(i == focus ? theme.colour("c_selection", 13421772) : theme.colour("c_button1", kBlack));
         g.drawRect(left + kPad, fy, left + kWidth - kPad, fy + 18, false);
         g.setColour(theme.colour("c_border", kWhite));

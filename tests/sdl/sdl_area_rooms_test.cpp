@@ -7,7 +7,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <set>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -16,6 +15,7 @@
 #include "platform/engine/game.h"
 #include "platform/sdl/sdl_backend.h"
 #include "platform/sdl/sprite_sheets.h"
+#include "tests/sdl/draw_faults.h"
 #include "tests/sdl/xvfb_display.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -31,26 +31,6 @@ struct SystemLibrariesMayLeak {
     ~SystemLibrariesMayLeak() { __lsan_enable(); }
 #endif
 };
-
-// What the frame's draw log shows that a player would see as a fault, one line each.
-std::set<std::string> drawFaults(const gd::Game& game, const gd::SpriteSheets& sheets) {
-    std::set<std::string> faults;
-    const double W = game.overlayWidth(), H = game.overlayHeight();
-    for (const gd::DrawCmd& c : game.drawList()) {
-        const bool sprite = c.op == gd::DrawOp::Sprite || c.op == gd::DrawOp::SpriteStretched || c.op == gd::DrawOp::Tiles;
-        if (sprite && c.asset >= 0 && !sheets.find(c.asset)) {
-            const gd::SpriteInfo* s = game.sprite(c.asset);
-            faults.insert("sprite " + (s ? s->name : std::to_string(c.asset)) + " has no picture");
-        }
-        if (c.op != gd::DrawOp::Text || c.view != -1 || c.angle != 0 || c.text.empty()) continue;
-        const double w = game.textWidth(c.text, c.asset) * c.xscale, h = game.textHeight(c.text, c.asset) * c.yscale;
-        const double left = c.x - (c.halign == gd::HAlign::Center ? w / 2 : c.halign == gd::HAlign::Right ? w : 0);
-        const double top = c.y - (c.valign == gd::VAlign::Middle ? h / 2 : c.valign == gd::VAlign::Bottom ? h : 0);
-        if (left < -1 || top < -1 || left + w > W + 1 || top + h > H + 1)
-            faults.insert("text \"" + c.text + "\" runs out of the overlay");
-    }
-    return faults;
-}
 
 TEST(SdlAreaRooms, ARoomOfEachAreaGroupShowsItsTilesAndEveryPicture) {
     [[maybe_unused]] SystemLibrariesMayLeak lsan;
@@ -95,7 +75,7 @@ TEST(SdlAreaRooms, ARoomOfEachAreaGroupShowsItsTilesAndEveryPicture) {
         game.gotoRoom(room);
         for (int f = 0; f < 10; ++f) ASSERT_TRUE(game.runFrame()) << group;
         EXPECT_EQ(game.roomIndex(), room) << group;
-        for (const std::string& fault : drawFaults(game, sheets)) ADD_FAILURE() << group << ": " << fault;
+        for (const std::string& fault : gd::test::drawFaults(game, sheets)) ADD_FAILURE() << group << ": " << fault;
         std::string name = group;
         for (char& ch : name)
             if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
