@@ -22,7 +22,7 @@ void register_core(gd::Game& game) {
     a.expectRows("rooms.json", a.rooms.size(), 365);
     a.expectRows("patterns.json", a.patterns.size(), 43);
     a.expectRows("fonts.json", a.fonts.size(), 17);
-    a.expectRows("sprites.json", a.sprites.size(), 1280);  // with the battle bar, cursor, Miss, Slice and HP bar, the save point, the rooms' decor, props and edge tiles, and the monsters' bullets and parts
+    a.expectRows("sprites.json", a.sprites.size(), 1289);  // with the battle bar, cursor, Miss, Slice and HP bar, the save point, the rooms' decor, props and edge tiles, the monsters' bullets and parts, and the monsters of the rooms
     a.expectRows("sounds.json", a.sounds.size(), 115);
     game.addDescribed<GlobalCont>("GlobalCont");
 

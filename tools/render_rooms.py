@@ -205,7 +205,11 @@ OBJECT_SPRITES = {"obj_save_point": "sprSavePoint", "obj_rock": "sprRock", "obj_
                   "CookiePassage": "sprCookieJar", "DreamPassage": "sprDreamDoor", "obj_null": "sprNullThing",
                   "obj_escalator_down": "sprEscalatorDown", "obj_escalator_up": "sprEscalatorUp",
                   "obj_escalator_left": "sprEscalatorLeft", "obj_escalator_right": "sprEscalatorRight",
-                  "obj_tuvris_roof": "sprTuvrisRoof"}
+                  "obj_tuvris_roof": "sprTuvrisRoof", "obj_dummy": "sprDummyOverworld", "IntroGuy": "sprIntroGuy",
+                  "SmeetOverworld": "sprSmeetOverworld", "SagarcellaOverworld": "sprSagarcellaOverworld",
+                  "PlimpOverworld": "sprPlimpOverworld", "MebOverworld": "sprMebOverworld",
+                  "LacrimoeOverworld": "sprLacrimoeOverworld", "WobbrelOverworld": "sprWobbrelOverworld",
+                  "OverworldTemplate": "sprTemplateOverworld"}
 
 
 def render_graph(t, path):

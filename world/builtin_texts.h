@@ -11,7 +11,7 @@ class Game;
 
 namespace gloam {
 
-constexpr int kBuiltinTextRows = 13;
+constexpr int kBuiltinTextRows = 63;
 
 // Reads the table; throws naming the file and row (a wrong count included).
 void load_builtin_texts(gd::Game& game);

@@ -8,6 +8,7 @@
 #include "world/props.h"
 #include "world/room_setup.h"
 #include "world/shopData.h"
+#include "world/talk_fight.h"
 #include "world/talkers.h"
 #include "world/music_table.h"
 #include "world/area_names.h"
@@ -35,6 +36,7 @@ void register_world(gd::Game& game) {
     load_builtin_texts(game);
     register_talkers(game);
     register_passages(game);
+    register_talk_fight(game);
     register_house_layers(game);
     register_escalators(game);
     register_props(game);
