@@ -37,6 +37,11 @@ data/world/layout_styles.json. The styles and their rules:
   arrival point, its doors in the walls, furniture along the walls (shelves and beds
   against the top wall, tables), a rug in the middle.
 
+A room can be tuned by hand in data/world/room_overrides/<room>.json, merged before the
+tool's own decor: `decor` pieces (`sprite`, `at`, `foot` when it blocks) put where a
+designer wants them, `paving` and `clear` rectangles ([x, y, w, h]) paved or kept free.
+A piece that would stand on a door, an arrival point or a wall stops the tool.
+
 Decor is placed data: a picture (a tile at a point, drawn among the avatars by the
 y of its foot) and, when the thing blocks (a tree, a rock, a machine, furniture), a
 wall under its foot. Decor keeps clear of every arrival point, door, door approach and
@@ -753,14 +758,34 @@ class RoomBuilder:
                 self.pillars.append(r)
                 keep.append(grow(r, 30))
 
+    def overrides(self, keep):
+        """The room's hand-tuned decor (data/world/room_overrides/<room>.json): pieces put where
+        a designer wants them and areas kept clear, merged before the tool's own decor."""
+        path = os.path.join(wl.WORLD, "room_overrides", self.name + ".json")
+        if not os.path.exists(path):
+            return set()
+        o = wl.load_json(path)
+        placed = set()
+        for d in o.get("decor", []):
+            foot = tuple(d["foot"]) if "foot" in d else None
+            if not self.put_decor(d["sprite"], tuple(d["at"]), foot, keep):
+                raise SystemExit(f"{path}: {d['sprite']} at {d['at']} does not fit (a door, an arrival or a wall)")
+            placed.add(d["sprite"])
+        for r in o.get("clear", []):
+            keep.append((r[0], r[1], r[0] + r[2], r[1] + r[3]))
+        for r in o.get("paving", []):
+            self.overlays.append(("sprDecorPaving", self.clip((r[0], r[1], r[0] + r[2], r[1] + r[3])), 999500))
+        return placed
+
     def furnish(self):
         if self.plain:
             return
         keep = self.keep_out()
+        hand = self.overrides(keep)
         style = "snow" if self.style == "open" and self.group == "Brisselm" else self.style
         if self.style in ("hub", "town"):
             self.paths(keep)
-        if self.style == "hub":
+        if self.style == "hub" and "sprDecorFountain" not in hand:
             cx, cy = self.centre
             for dx, dy in ((90, -70), (-120, -70), (90, 60), (-120, 60), (0, 110), (0, -130)):
                 if self.put_decor("sprDecorFountain", (cx + dx - 28, cy + dy - 40), (2, 20, 54, 42), keep):
