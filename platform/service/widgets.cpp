@@ -1,5 +1,7 @@
 // The client's own widgets, drawn through the engine: the chat box and the registration window.
 #include <algorithm>
+#include <string>
+#include <vector>
 
 #include "platform/engine/game.h"
 #include "svc_state.h"
@@ -120,9 +122,35 @@ void RegisterWindow::finished(Game& g, int code) {
     g.input().keyboardString = fields[focus];
 }
 
+// The text cut at spaces into lines no wider than width (a word wider than that stands alone).
+static std::vector<std::string> wrapped(const Game& g, const std::string& text, int font, double width) {
+    std::vector<std::string> lines;
+    std::string line, word;
+    auto put = [&] {
+        if (word.empty()) return;
+        std::string longer = line.empty() ? word : line + " " + word;
+        if (!line.empty() && g.textWidth(longer, font) > width) {
+            lines.push_back(line);
+            longer = word;
+        }
+        line = longer;
+        word.clear();
+    };
+    for (char ch : text) {
+        if (ch == ' ') put();
+        else word += ch;
+    }
+    put();
+    if (!line.empty()) lines.push_back(line);
+    return lines;
+}
+
 void RegisterWindow::draw(Game& g, const WindowTheme& theme) const {
     const View& v = g.view(0);
-    double h = kPad * 3 + kRowH * (kFields + 1) + 20;
+    // a long error grows the panel by its extra lines rather than running past its edge
+    const std::vector<std::string> error = wrapped(g, message, theme.smallFont, kWidth - 2 * kPad);
+    const double lineH = g.textHeight("A", theme.smallFont);
+    double h = kPad * 3 + kRowH * (kFields + 1) + 20 + lineH * std::max(0, static_cast<int>(error.size()) - 1);
     double left = v.x + (v.w - kWidth) / 2, top = v.y + (v.h - h) / 2;
     int oldFont = g.font();
     Colour oldColour = g.colour();
@@ -155,7 +183,7 @@ void RegisterWindow::draw(Game& g, const WindowTheme& theme) const {
         g.drawTextColour(left + kPad + 4, fy + 2, shown, i == focus ? kBlack : textColour, 1);
     }
     g.setFont(theme.smallFont);
-    if (!message.empty()) g.drawTextColour(left + kPad, y, message, kRed, 1);
+    for (size_t i = 0; i < error.size(); ++i) g.drawTextColour(left + kPad, y + lineH * i, error[i], kRed, 1);
     g.drawTextColour(left + kPad, top + h - kPad - 10, waiting ? "..." : "Tab: next field   Enter: register   Esc: close",
                      textColour, 1);
     g.setFont(oldFont);
