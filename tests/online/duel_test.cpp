@@ -96,14 +96,16 @@ protected:
         for (int n = 0; n < 2; ++n)
             for (auto* t : games()) t->run(1);
     }
-    // The challenge screen on both sides, as the player's menu opens it.
-    void challengeAndAccept() {
+    // The challenge screen on both sides, as the player's menu opens it; beforeAccept runs
+    // on the accepter's side just before its Enter.
+    void challengeAndAccept(const std::function<void()>& beforeAccept = {}) {
         host->g().create("PVPMenu");
         typeLine(*host, "alice");
         key(*host, "ENTER");
         ASSERT_TRUE(until([&] { return svc_other_get_string(guest->g(), host->id(), "pvpStatusFight") == "alice"; }));
         guest->g().create("PVPMenu");
         typeLine(*guest, "bobby");
+        if (beforeAccept) beforeAccept();
         key(*guest, "ENTER");
     }
     void startDuel() {
@@ -312,6 +314,7 @@ TEST_F(onlineDuel, ATurnSentBeforeTheOtherSideArrivedIsKeptAndForgedMessagesAreI
             if (e.op == gd::SoundEvent::Play && e.name == "sndInvincible") return true;
         return false;
     }));
+    ASSERT_TRUE(opp(*guest));
     EXPECT_EQ(state(*guest), DuelMyMove);
     EXPECT_EQ(opp(*guest)->pvpState2, 0);
     EXPECT_EQ(opp(*guest)->sparable, 0);
@@ -351,8 +354,8 @@ TEST_F(onlineDuel, AChoiceThatOvertakesTheOtherSidesAttackEndsItThereFirst) {
 
 TEST_F(onlineDuel, ABeginDuringABattleIsRefusedAndTheChallengerLeavesAloneWithoutARecord) {
     const std::int64_t world = svc_session_current(guest->g());
-    challengeAndAccept();
-    guest->g().global("gameState") = 1;  // a monster battle starts before the begin arrives
+    // A monster battle starts before the begin can arrive.
+    challengeAndAccept([&] { guest->g().global("gameState") = 1; });
     ASSERT_TRUE(until([&] { return opp(*host) != nullptr; }, 60));
     settle(1);
     EXPECT_EQ(guest->g().globalOr("user", 0).num(), 0);

@@ -80,7 +80,10 @@ TEST(PresenceGame, MainMenuShowsNotLoggedInWithTheEditionsImage) {
     EXPECT_EQ(handshakes, 1);
     const auto all = chat.activities();
     ASSERT_GE(all.size(), 2u);
-    EXPECT_EQ(FakeChatClient::field(all[all.size() - 2], "details"), "(Not Logged In)");
+    // The client sends only the newest activity, so the clear can overtake a start's second
+    // line: the one before it is either of the menu's two.
+    const std::string before = FakeChatClient::field(all[all.size() - 2], "details");
+    EXPECT_TRUE(before == "(Not Logged In)" || before == "Main Menu") << before;
     EXPECT_TRUE(all.back().is_null());  // cleared at game end
     EXPECT_EQ(chat.frames().back().op, 2u);
     expect_no_repeats(chat);
