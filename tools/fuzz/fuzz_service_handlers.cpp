@@ -25,6 +25,8 @@ Server::Impl& server() {
         impl->cfg.forbiddenWords = {"word"};
         impl->words = {"word"};
         impl->storage = openSqlite(":memory:");
+        impl->bus = std::make_unique<LocalBus>();   // a node alone, as the server starts without --cluster
+        impl->directory = std::make_unique<LocalDirectory>();
         impl->storage->createHighscoreList(1860);
         impl->lists = {1860};
         impl->book.sessions[1].type = gd::service::kSessionOverworld;
