@@ -40,21 +40,21 @@ double from_range(gd::Game& g, const nlohmann::json& v) {
 // bullet), the step dx between them and fields set after creation (numbers, ranges, or
 // sprite names). Each gets the attacker's damage unless the row sets `dmg` or `noDamage`.
 void pvp_spawn(gd::Game& g, gd::Instance&, const PatternMoment& m) {
-    const nlohmann::json spec = nlohmann::json::parse(m.arg.str(), nullptr, false);
-    if (!spec.is_object()) return;
-    const std::string kind = spec.value("kind", "");
+    const nlohmann::json row = nlohmann::json::parse(m.arg.str(), nullptr, false);
+    if (!row.is_object()) return;
+    const std::string kind = row.value("kind", "");
     if (!g.kind(kind)) return;
-    const int count = spec.value("count", 1);
-    const double dx = spec.value("dx", 0.0);
-    const bool damage = !spec.value("noDamage", false);
+    const int count = row.value("count", 1);
+    const double dx = row.value("dx", 0.0);
+    const bool damage = !row.value("noDamage", false);
     const double dmg = pvp_last_damage(g);
     for (int k = 0; k < count; ++k) {
-        const double x = from_range(g, spec.at("x")) + dx * k, y = from_range(g, spec.at("y"));
+        const double x = from_range(g, row.at("x")) + dx * k, y = from_range(g, row.at("y"));
         gd::Instance* b = g.create(kind, x, y);
         if (!b || !b->alive()) continue;
         if (damage) b->set("dmg", dmg);
-        if (!spec.contains("fields")) continue;
-        for (const auto& [name, v] : spec.at("fields").items()) {
+        if (!row.contains("fields")) continue;
+        for (const auto& [name, v] : row.at("fields").items()) {
             if (v.is_string()) b->set(name, g.spriteNumber(v.get<std::string>()));
             else b->set(name, from_range(g, v));
         }
